@@ -1,0 +1,37 @@
+# Two commands for a newcomer: `make run` and `make test`. Both set up what is
+# missing (Debian packages, the pinned proxy core) before building.
+BUILD ?= build
+TYPE ?= RelWithDebInfo
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build run test sanitize lint format bench
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/src/host/Ardo_VPN
+
+test: build
+	@bash scripts/test $(BUILD)
+
+# The whole suite under the address and undefined-behaviour sanitizers.
+sanitize:
+	@$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS="-DARDO_SANITIZE=ON"
+
+bench: build
+	@bash scripts/bench $(BUILD)
+
+lint: configure
+	@bash scripts/lint $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,21 @@
+# Endpoints of outside services and other build settings. Each is a cache variable
+# compiled into one generated header; at run time the environment variable
+# ARDO_<NAME> overrides it (tests and users point them elsewhere without rebuilding).
+
+set(ARDO_APP_ID "net.ardovpn.client" CACHE STRING "Application identifier (channel, group, extension names)")
+set(ARDO_DNS_REMOTE_URL "https://1.1.1.1/dns-query" CACHE STRING "DoH resolver reached through the proxy")
+set(ARDO_DNS_LOCAL_URL "https://223.5.5.5/dns-query" CACHE STRING "DoH resolver reached directly")
+set(ARDO_DNS_RESOLVER_URL "udp://223.5.5.5" CACHE STRING "Plain resolver for the DoH host names")
+set(ARDO_URL_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Latency probe (answers 204)")
+set(ARDO_RULE_SET_CDN "https://testingcf.jsdelivr.net" CACHE STRING "CDN mirroring the core's rule sets")
+set(ARDO_DIRECT_DOMAIN_SUFFIX "ardovpn.net" CACHE STRING "Domain suffix that always leaves directly")
+
+set(_ardo_settings
+    APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX)
+
+set(ARDO_SETTINGS_ENTRIES "")
+foreach(name IN LISTS _ardo_settings)
+    string(APPEND ARDO_SETTINGS_ENTRIES "    {\"${name}\", R\"ardo(${ARDO_${name}})ardo\"},\n")
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings_table.h.in
+               ${CMAKE_BINARY_DIR}/generated/build_settings_table.h @ONLY)

@@ -1,0 +1,97 @@
+// The message catalogue in its four variants, and the locale rules around it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace ardo {
+
+enum class MsgKey {
+#define ARDO_MSG(key, en, zh, tw, hk) key,
+#include "l10n/catalogue.def"
+#undef ARDO_MSG
+};
+
+inline constexpr int kMessageCount = 0
+#define ARDO_MSG(key, en, zh, tw, hk) +1
+#include "l10n/catalogue.def"
+#undef ARDO_MSG
+    ;
+
+// A locale as language and country codes ("zh", "HK"); country may be empty.
+struct Locale {
+    QString languageCode;
+    QString countryCode;
+    QString toString() const;
+    bool operator==(const Locale &) const = default;
+};
+
+class AppLocalizations {
+public:
+    enum class Variant { En, Zh, ZhTw, ZhHk };
+
+    static const AppLocalizations &forVariant(Variant v);
+
+    Variant variant() const { return m_variant; }
+    QString text(MsgKey key) const;
+
+#define ARDO_MSG(key, en, zh, tw, hk)                                                                        \
+    QString key() const { return text(MsgKey::key); }
+#include "l10n/catalogue.def"
+#undef ARDO_MSG
+
+    static QString keyName(MsgKey key);
+    static std::optional<MsgKey> keyFromName(const QString &name);
+
+private:
+    explicit AppLocalizations(Variant v)
+        : m_variant(v)
+    {
+    }
+    Variant m_variant;
+};
+
+// Supported locales, in the order the application declares them.
+QList<Locale> supportedLocales();
+
+// True for English and Chinese (after replacing deprecated language codes).
+bool isSupported(const Locale &locale);
+
+// Picks the variant; throws APPException naming the locale when unsupported.
+const AppLocalizations &lookupAppLocalizations(const Locale &locale);
+
+// Maps a stored language string to zh_HK, en_US or zh_CN (never zh_TW).
+Locale parseLocale(const QString &language);
+
+// The catalogue in force for code outside the screens; follows the store's language.
+const AppLocalizations &appLocalizations();
+void setCurrentLanguage(const QString &language);
+
+// The catalogue for QML: L10n.m.<key> gives the current text and follows language changes.
+class L10n : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantMap m READ messages NOTIFY languageChanged)
+    Q_PROPERTY(QString locale READ locale NOTIFY languageChanged)
+public:
+    static L10n *instance();
+    static L10n *create(QQmlEngine *, QJSEngine *);
+    QVariantMap messages() const;
+    QString locale() const;
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    L10n() = default;
+};
+
+} // namespace ardo

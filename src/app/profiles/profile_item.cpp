@@ -1,0 +1,160 @@
+#include "profiles/profile_item.h"
+
+#include "state/types.h"
+#include "state/utils.h"
+
+namespace ardo {
+
+ProfileItem::ProfileItem(QString content_, QString name, ProfileContentType contentType, ProfileFields f,
+                         QObject *parent)
+    : QObject(parent)
+    , content(std::move(content_))
+    , data(std::move(f.data))
+    , nodes(std::move(f.nodes))
+    , profileType(f.profileType)
+    , profileContentType(contentType)
+    , profileRunType(f.profileRunType)
+    , pladID(std::move(f.pladID))
+    , userID(std::move(f.userID))
+    , iapData(std::move(f.iapData))
+    , payment(std::move(f.payment))
+    , lastUpdate(f.lastUpdate ? f.lastUpdate : std::optional<QDateTime>(QDateTime::currentDateTime()))
+    , updateInterval(f.updateInterval)
+    , total(f.total)
+    , used(f.used)
+    , expiredDate(f.expiredDate)
+    , webUrl(std::move(f.webUrl))
+    , m_id(std::move(f.id))
+    , m_name(std::move(name))
+{
+    if (m_id.isEmpty()) {
+        m_id = uuidWithoutBash();
+        // A free plan's profile is identified by its user, so buying it again replaces it.
+        if (isFree())
+            m_id = userID;
+    }
+}
+
+QString ProfileItem::lastPlanSegment() const
+{
+    if (pladID.isEmpty())
+        return {};
+    return pladID.split(QLatin1Char('.')).last();
+}
+
+bool ProfileItem::isNeedUpdate(const QDateTime &now) const
+{
+    if (!lastUpdate)
+        return true;
+    if (updateInterval == 0)
+        return false;
+    const qint64 minutes = lastUpdate->secsTo(now) / 60;
+    return minutes > updateInterval * 60;
+}
+
+bool ProfileItem::isTimeout(const QDateTime &now) const
+{
+    if (expiredDate != 0) {
+        const QDateTime expiry = QDateTime::fromSecsSinceEpoch(expiredDate);
+        if (expiry.secsTo(now) >= 1)
+            return true;
+    }
+    return used >= total;
+}
+
+void ProfileItem::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    Q_EMIT changed();
+}
+
+void ProfileItem::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    if (loadingListener)
+        loadingListener(loading);
+    Q_EMIT changed();
+}
+
+namespace {
+
+QString str(const ojson &j, const char *key) { return QString::fromStdString(j.at(key).get<std::string>()); }
+
+qint64 integer(const ojson &j, const char *key)
+{
+    const ojson &v = j.at(key);
+    if (!v.is_number_integer())
+        throw APPException(QStringLiteral("profile member \"%1\" is not an integer").arg(QLatin1String(key)));
+    return v.get<qint64>();
+}
+
+template <typename E> E enumAt(const ojson &j, const char *key, int count)
+{
+    const qint64 index = integer(j, key);
+    if (index < 0 || index >= count)
+        throw APPException(QStringLiteral("profile member \"%1\" is out of range").arg(QLatin1String(key)));
+    return static_cast<E>(index);
+}
+
+} // namespace
+
+QString isoDateTime(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j)
+{
+    if (!j.is_object())
+        throw APPException(QStringLiteral("profile is not an object"));
+    ProfileFields f;
+    f.id = str(j, "id");
+    if (j.contains("pladID") && !j["pladID"].is_null())
+        f.pladID = str(j, "pladID");
+    f.iapData = str(j, "iapData");
+    f.payment = str(j, "payment");
+    const QString last = str(j, "lastUpdate");
+    QDateTime lastUpdate = QDateTime::fromString(last, Qt::ISODateWithMs);
+    if (!lastUpdate.isValid())
+        throw APPException(QStringLiteral("profile member \"lastUpdate\" is not a date-time"));
+    f.lastUpdate = lastUpdate;
+    const QString name = str(j, "name");
+    f.data = str(j, "data");
+    f.profileType = enumAt<ProfileType>(j, "profileType", 5);
+    f.profileRunType = enumAt<ProfileRunType>(j, "profileRunType", 2);
+    const auto contentType = enumAt<ProfileContentType>(j, "profileContentType", 2);
+    const QString content = str(j, "content");
+    f.total = integer(j, "total");
+    f.nodes = ojson::parse(j.at("nodes").get<std::string>());
+    if (!f.nodes.is_array())
+        throw APPException(QStringLiteral("profile member \"nodes\" is not a list"));
+    f.used = integer(j, "used");
+    f.webUrl = str(j, "webUrl");
+    f.expiredDate = integer(j, "expiredDate");
+    f.updateInterval = integer(j, "updateInterval");
+    return std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
+}
+
+ojson ProfileItem::toJson() const
+{
+    ojson j = ojson::object();
+    j["id"] = m_id.toStdString();
+    j["pladID"] = pladID.toStdString();
+    j["iapData"] = iapData.toStdString();
+    j["payment"] = payment.toStdString();
+    j["lastUpdate"] = isoDateTime(lastUpdate.value_or(QDateTime::currentDateTime())).toStdString();
+    j["name"] = m_name.toStdString();
+    j["data"] = data.toStdString();
+    j["profileType"] = static_cast<int>(profileType);
+    j["profileRunType"] = static_cast<int>(profileRunType);
+    j["profileContentType"] = static_cast<int>(profileContentType);
+    j["content"] = content.toStdString();
+    j["total"] = total;
+    j["nodes"] = nodes.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    j["used"] = used;
+    j["webUrl"] = webUrl.toStdString();
+    j["expiredDate"] = expiredDate;
+    j["updateInterval"] = updateInterval;
+    return j;
+}
+
+} // namespace ardo

@@ -1,0 +1,100 @@
+// One profile: a remote subscription or a local node document, with its JSON form
+// (stored inside the preference document) and the predicates the collection uses.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace ardo {
+
+using ojson = nlohmann::ordered_json;
+
+// Stored by index; the order is part of the document format.
+enum class ProfileType { singBox, clash, clashMeta, v2rayN, unknow };
+enum class ProfileContentType { local, remote };
+enum class ProfileRunType { defaultTemplate, orginal };
+
+struct ProfileFields {
+    QString data;
+    ojson nodes = ojson::array();
+    ProfileType profileType = ProfileType::unknow;
+    ProfileRunType profileRunType = ProfileRunType::defaultTemplate;
+    QString id;
+    QString pladID;
+    QString userID;
+    QString iapData;
+    QString payment;
+    std::optional<QDateTime> lastUpdate; // absent: now
+    qint64 updateInterval = 0;           // hours; 0 never refresh
+    qint64 total = 0;
+    qint64 used = 0;
+    qint64 expiredDate = 0; // seconds since the epoch; 0 no expiry
+    QString webUrl;
+};
+
+class ProfileItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+
+public:
+    ProfileItem(QString content, QString name, ProfileContentType contentType, ProfileFields fields = {},
+                QObject *parent = nullptr);
+
+    // Throws std::exception (nlohmann type errors or APPException) on a missing or
+    // mistyped member; "pladID" may be missing or null.
+    static std::unique_ptr<ProfileItem> fromJson(const ojson &json);
+    ojson toJson() const;
+
+    bool isPaid() const { return !content.isEmpty(); }
+    bool isFree() const { return lastPlanSegment() == QLatin1String("0"); }
+    bool isCustom() const { return lastPlanSegment() == QLatin1String("-1"); }
+    bool isNeedUpdate(const QDateTime &now = QDateTime::currentDateTime()) const;
+    bool isTimeout(const QDateTime &now = QDateTime::currentDateTime()) const;
+    void refreshUpdateTime() { lastUpdate = QDateTime::currentDateTime(); }
+
+    QString id() const { return m_id; }
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool loading);
+
+    QString content;
+    QString data;
+    ojson nodes;
+    ProfileType profileType;
+    ProfileContentType profileContentType;
+    ProfileRunType profileRunType;
+    QString pladID;
+    QString userID;
+    QString iapData;
+    QString payment;
+    std::optional<QDateTime> lastUpdate;
+    qint64 updateInterval;
+    qint64 total;
+    qint64 used;
+    qint64 expiredDate;
+    QString webUrl;
+    std::function<void(bool)> loadingListener;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString lastPlanSegment() const;
+
+    QString m_id;
+    QString m_name;
+    bool m_isLoading = false;
+};
+
+// Date-times are written as local ISO-8601 text with milliseconds.
+QString isoDateTime(const QDateTime &dt);
+
+} // namespace ardo

@@ -1,0 +1,456 @@
+#include "state/global_provider.h"
+
+#include "l10n/app_localizations.h"
+#include "state/constants.h"
+#include "state/logger.h"
+#include "state/preference_store.h"
+#include "state/secret_store.h"
+#include "state/utils.h"
+#include "ui/node_list_model.h"
+#include "ui/profile_list_model.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
+#include <QQmlEngine>
+
+#include <utility>
+
+namespace ardo {
+
+namespace {
+
+bool platformIsDark()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+// Assigns a field and emits its signal only when the value really changed.
+template <typename T, typename Signal> bool assign(GlobalProvider *self, T &field, const T &value, Signal signal)
+{
+    if (field == value)
+        return false;
+    field = value;
+    Q_EMIT(self->*signal)();
+    return true;
+}
+
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const ojson *member(const ojson &doc, const char *key)
+{
+    auto it = doc.find(key);
+    if (it == doc.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+void readBool(const ojson &doc, const char *key, bool &field)
+{
+    if (const ojson *v = member(doc, key)) {
+        if (!v->is_boolean())
+            throw LoadError(std::string(key) + " is not a boolean");
+        field = v->get<bool>();
+    }
+}
+
+void readString(const ojson &doc, const char *key, QString &field)
+{
+    if (const ojson *v = member(doc, key)) {
+        if (!v->is_string())
+            throw LoadError(std::string(key) + " is not a string");
+        field = QString::fromStdString(v->get<std::string>());
+    }
+}
+
+void readInt(const ojson &doc, const char *key, int &field)
+{
+    if (const ojson *v = member(doc, key)) {
+        if (!v->is_number_integer())
+            throw LoadError(std::string(key) + " is not an integer");
+        const auto n = v->get<long long>();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            throw LoadError(std::string(key) + " is out of range");
+        field = static_cast<int>(n);
+    }
+}
+
+template <typename E, typename Decode> void readIndex(const ojson &doc, const char *key, E &field, Decode decode)
+{
+    if (const ojson *v = member(doc, key)) {
+        if (!v->is_number_integer())
+            throw LoadError(std::string(key) + " is not an integer");
+        const auto value = decode(v->get<long long>());
+        if (!value)
+            throw LoadError(std::string(key) + " is out of range");
+        field = *value;
+    }
+}
+
+} // namespace
+
+GlobalProvider::GlobalProvider(Options options, QObject *parent)
+    : QObject(parent)
+    , m_useDarkMode(platformIsDark())
+    , m_proxyNodesModel(new NodeListModel(this))
+    , m_allProfileModel(new ProfileListModel(this))
+{
+    m_language = QLocale::system().name();
+    setCurrentLanguage(m_language);
+    if (options.startInit)
+        init();
+}
+
+GlobalProvider::~GlobalProvider() = default;
+
+GlobalProvider *GlobalProvider::instance()
+{
+    static auto *store = new GlobalProvider;
+    return store;
+}
+
+GlobalProvider *GlobalProvider::create(QQmlEngine *, QJSEngine *)
+{
+    auto *store = instance();
+    QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
+    return store;
+}
+
+QCoro::Task<> GlobalProvider::init()
+{
+    try {
+        co_await runInit();
+    } catch (const std::exception &e) {
+        // A failed step stops the sequence; later steps do not run.
+        logError() << "start-up stopped:" << exceptionText(e);
+    }
+}
+
+QCoro::Task<> GlobalProvider::runInit()
+{
+    // Step 1 (device information and identifier) arrives with the device-identity code.
+    co_await tryLoadPreference();
+    readVersion();
+
+    // Step 4: the core handler is created here, with the status, nodes, traffic and
+    // tick callbacks, once the engine exists.
+
+    if (m_clashApiPort == 0) {
+        const int port = getUnusedPort();
+        if (port == 0)
+            throw APPException(QStringLiteral("no free port for the control API"));
+        setClashApiPort(port);
+    }
+    if (m_directAPIPort == 0) {
+        int port = getUnusedPort();
+        // The two ports must differ; the system may hand out the same one twice.
+        for (int i = 0; i < 5 && port == m_clashApiPort; ++i)
+            port = getUnusedPort();
+        if (port == 0 || port == m_clashApiPort)
+            throw APPException(QStringLiteral("no free port for the direct inbound"));
+        setDirectAPIPort(port);
+    }
+    if (m_clashApiPwd.isEmpty())
+        setClashApiPwd(uuidWithoutBash());
+
+    // Step 8: coreHandler.init(clashApiPort, clashApiPwd) runs here with the engine.
+    // Step 9: the service client User is created and initialised here.
+
+    m_initialized = true;
+    Q_EMIT initializedChanged();
+    Q_EMIT changed();
+}
+
+void GlobalProvider::notify()
+{
+    Q_EMIT changed();
+    savePreference();
+}
+
+QCoro::Task<> GlobalProvider::savePreference()
+{
+    const std::string text = toJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
+    PreferenceStore::instance().setString(QString::fromLatin1(preferenceKey), QString::fromStdString(text));
+    Q_EMIT preferenceSaved();
+    if (!m_clashApiPwd.isEmpty() && m_storedSecret != m_clashApiPwd) {
+        // Claimed before the write so that overlapping saves write the secret once.
+        const QString secret = m_clashApiPwd;
+        const auto previous = std::exchange(m_storedSecret, secret);
+        if (!co_await SecretStore::write(secret) && m_storedSecret == secret)
+            m_storedSecret = previous;
+    }
+    logInfo() << "preference saved";
+}
+
+QCoro::Task<> GlobalProvider::tryLoadPreference()
+{
+    const auto stored = PreferenceStore::instance().getString(QString::fromLatin1(preferenceKey));
+    if (stored) {
+        m_storedSecret = co_await SecretStore::read();
+        try {
+            const ojson doc = ojson::parse(stored->toStdString());
+            applyLoadedDocument(doc, m_storedSecret);
+        } catch (const std::exception &e) {
+            logError() << "preference document not fully loaded:" << e.what();
+        }
+        emitAllFieldSignals();
+        Q_EMIT changed();
+    }
+    m_usingProfile = getProfileItemById(m_usingProfileId);
+    setDirectPort(m_directAPIPort);
+    setCurrentLanguage(m_language);
+    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
+}
+
+void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret)
+{
+    if (!doc.is_object())
+        throw LoadError("the document is not an object");
+    readBool(doc, "_enabledMixed", m_enabledMixed);
+    readBool(doc, "_enabledTun", m_enabledTun);
+    readBool(doc, "_filterTimeout", m_filterTimeout);
+    readBool(doc, "_sortNodesByDelay", m_sortNodesByDelay);
+    readBool(doc, "_proxyIpv6", m_proxyIpv6);
+    readBool(doc, "_agreePrivacyPolicy", m_agreePrivacyPolicy);
+    readBool(doc, "_useDarkMode", m_useDarkMode);
+    readString(doc, "_tunMode", m_tunMode);
+    readString(doc, "_language", m_language);
+    readString(doc, "_region", m_region);
+    readInt(doc, "_mixedPort", m_mixedPort);
+    readInt(doc, "_clashApiPort", m_clashApiPort);
+    if (storedSecret)
+        m_clashApiPwd = *storedSecret;
+    else
+        readString(doc, "_clashApiPwd", m_clashApiPwd); // moved to the credential store at the next save
+    readInt(doc, "_directAPIPort", m_directAPIPort);
+    readIndex(doc, "_ipRoute", m_ipRoute, ipRouteFromIndex);
+    readIndex(doc, "_routeType", m_routeType, clashModeFromIndex);
+    if (const ojson *list = member(doc, "_allProfile")) {
+        if (!list->is_array())
+            throw LoadError("_allProfile is not a list");
+        std::vector<std::unique_ptr<ProfileItem>> profiles;
+        for (const auto &element : *list)
+            profiles.push_back(ProfileItem::fromJson(element));
+        replaceAllProfile(std::move(profiles));
+    }
+    readString(doc, "_usingProfileId", m_usingProfileId);
+}
+
+void GlobalProvider::emitAllFieldSignals()
+{
+    for (auto signal : {&GlobalProvider::enabledMixedChanged, &GlobalProvider::enabledTunChanged,
+                        &GlobalProvider::filterTimeoutChanged, &GlobalProvider::sortNodesByDelayChanged,
+                        &GlobalProvider::proxyIpv6Changed, &GlobalProvider::agreePrivacyPolicyChanged,
+                        &GlobalProvider::useDarkModeChanged, &GlobalProvider::usingProfileIdChanged,
+                        &GlobalProvider::tunModeChanged, &GlobalProvider::languageChanged,
+                        &GlobalProvider::regionChanged, &GlobalProvider::mixedPortChanged,
+                        &GlobalProvider::clashApiPortChanged, &GlobalProvider::directAPIPortChanged,
+                        &GlobalProvider::ipRouteChanged, &GlobalProvider::routeTypeChanged})
+        Q_EMIT(this->*signal)();
+}
+
+void GlobalProvider::readVersion()
+{
+    const QString v = QStringLiteral(ARDO_VERSION);
+    setVersion(v);
+    assign(this, m_version, v, &GlobalProvider::versionChanged);
+}
+
+ojson GlobalProvider::toJson() const
+{
+    ojson j = ojson::object();
+    j["_enabledMixed"] = m_enabledMixed;
+    j["_enabledTun"] = m_enabledTun;
+    j["_filterTimeout"] = m_filterTimeout;
+    j["_sortNodesByDelay"] = m_sortNodesByDelay;
+    j["_proxyIpv6"] = m_proxyIpv6;
+    j["_agreePrivacyPolicy"] = m_agreePrivacyPolicy;
+    j["_useDarkMode"] = m_useDarkMode;
+    j["_usingProfileId"] = m_usingProfileId.toStdString();
+    j["_tunMode"] = m_tunMode.toStdString();
+    j["_language"] = m_language.toStdString();
+    j["_region"] = m_region.toStdString();
+    j["_mixedPort"] = m_mixedPort;
+    j["_clashApiPort"] = m_clashApiPort;
+    // The secret is kept in the credential store, never in this document.
+    j["_directAPIPort"] = m_directAPIPort;
+    j["_ipRoute"] = static_cast<int>(m_ipRoute);
+    j["_routeType"] = static_cast<int>(m_routeType);
+    ojson profiles = ojson::array();
+    for (const ProfileItem *p : m_allProfile)
+        profiles.push_back(p->toJson());
+    j["_allProfile"] = std::move(profiles);
+    return j;
+}
+
+ProfileItem *GlobalProvider::getProfileItemById(const QString &id) const
+{
+    for (ProfileItem *p : m_allProfile)
+        if (p->id() == id)
+            return p;
+    return nullptr;
+}
+
+void GlobalProvider::replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>> profiles)
+{
+    for (ProfileItem *p : m_allProfile)
+        p->deleteLater();
+    m_allProfile.clear();
+    for (auto &p : profiles) {
+        p->setParent(this);
+        m_allProfile.push_back(p.release());
+    }
+    m_usingProfile = getProfileItemById(m_usingProfileId);
+    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
+    Q_EMIT allProfileChanged();
+}
+
+// Display-only setters.
+void GlobalProvider::setIsLoadingProfile(bool v)
+{
+    if (assign(this, m_isLoadingProfile, v, &GlobalProvider::isLoadingProfileChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setIsShopping(bool v)
+{
+    if (assign(this, m_isShopping, v, &GlobalProvider::isShoppingChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setCoreStatus(CoreStatus v)
+{
+    if (assign(this, m_coreStatus, v, &GlobalProvider::coreStatusChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setElapsedSeconds(int v)
+{
+    if (assign(this, m_elapsedSeconds, v, &GlobalProvider::elapsedSecondsChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setScreenIndex(int v)
+{
+    if (assign(this, m_screenIndex, v, &GlobalProvider::screenIndexChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setTrafficData(const TrafficData &v)
+{
+    if (assign(this, m_trafficData, v, &GlobalProvider::trafficDataChanged))
+        Q_EMIT changed();
+}
+void GlobalProvider::setProxyNodes(QList<NodeItem> v)
+{
+    m_proxyNodes = std::move(v);
+    m_proxyNodesModel->update(m_proxyNodes);
+    Q_EMIT proxyNodesChanged();
+    Q_EMIT changed();
+}
+void GlobalProvider::setMixedPortDisplay(int v)
+{
+    if (assign(this, m_mixedPort, v, &GlobalProvider::mixedPortChanged))
+        Q_EMIT changed();
+}
+
+void GlobalProvider::setMixedPort(int v)
+{
+    m_mixedPort = v;
+    savePreference();
+}
+
+// Saving setters.
+void GlobalProvider::setEnabledMixed(bool v)
+{
+    assign(this, m_enabledMixed, v, &GlobalProvider::enabledMixedChanged);
+    notify();
+}
+void GlobalProvider::setEnabledTun(bool v)
+{
+    assign(this, m_enabledTun, v, &GlobalProvider::enabledTunChanged);
+    notify();
+}
+void GlobalProvider::setFilterTimeout(bool v)
+{
+    assign(this, m_filterTimeout, v, &GlobalProvider::filterTimeoutChanged);
+    // The node list is filtered again here once node operations exist.
+    notify();
+}
+void GlobalProvider::setSortNodesByDelay(bool v)
+{
+    assign(this, m_sortNodesByDelay, v, &GlobalProvider::sortNodesByDelayChanged);
+    // The node list is sorted again here once node operations exist.
+    notify();
+}
+void GlobalProvider::setProxyIpv6(bool v)
+{
+    assign(this, m_proxyIpv6, v, &GlobalProvider::proxyIpv6Changed);
+    notify();
+}
+void GlobalProvider::setAgreePrivacyPolicy(bool v)
+{
+    assign(this, m_agreePrivacyPolicy, v, &GlobalProvider::agreePrivacyPolicyChanged);
+    notify();
+}
+void GlobalProvider::setUseDarkMode(bool v)
+{
+    assign(this, m_useDarkMode, v, &GlobalProvider::useDarkModeChanged);
+    notify();
+}
+void GlobalProvider::setUsingProfileId(const QString &v)
+{
+    assign(this, m_usingProfileId, v, &GlobalProvider::usingProfileIdChanged);
+    m_usingProfile = getProfileItemById(v);
+    m_allProfileModel->setUsingProfileId(v);
+    notify();
+}
+void GlobalProvider::setTunMode(const QString &v)
+{
+    assign(this, m_tunMode, v, &GlobalProvider::tunModeChanged);
+    notify();
+}
+void GlobalProvider::setLanguage(const QString &v)
+{
+    assign(this, m_language, v, &GlobalProvider::languageChanged);
+    setCurrentLanguage(v);
+    notify();
+}
+void GlobalProvider::setClashApiPort(int v)
+{
+    assign(this, m_clashApiPort, v, &GlobalProvider::clashApiPortChanged);
+    notify();
+}
+void GlobalProvider::setClashApiPwd(const QString &v)
+{
+    m_clashApiPwd = v;
+    notify();
+}
+void GlobalProvider::setDirectAPIPort(int v)
+{
+    assign(this, m_directAPIPort, v, &GlobalProvider::directAPIPortChanged);
+    setDirectPort(v);
+    notify();
+}
+void GlobalProvider::setIpRoute(IPRoute v)
+{
+    assign(this, m_ipRoute, v, &GlobalProvider::ipRouteChanged);
+    notify();
+}
+void GlobalProvider::setIpRouteIndex(int v)
+{
+    if (auto r = ipRouteFromIndex(v))
+        setIpRoute(*r);
+}
+void GlobalProvider::setRouteType(ClashModeType v)
+{
+    assign(this, m_routeType, v, &GlobalProvider::routeTypeChanged);
+    notify();
+}
+void GlobalProvider::setRouteTypeIndex(int v)
+{
+    if (auto m = clashModeFromIndex(v))
+        setRouteType(*m);
+}
+
+} // namespace ardo

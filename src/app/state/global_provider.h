@@ -1,0 +1,237 @@
+// The single state store: settings, profiles, the mirror of the core's status, node
+// lists and traffic counters. It persists itself as one JSON document under the
+// preference key "GlobalProvider"; the control-API secret lives in the credential
+// store instead.
+#pragma once
+
+#include "core/node_item.h"
+#include "profiles/profile_item.h"
+#include "state/simple_mutex.h"
+#include "state/types.h"
+#include "ui/node_list_model.h"
+#include "ui/profile_list_model.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace ardo {
+
+
+class GlobalProvider : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    // Display-only state.
+    Q_PROPERTY(bool isLoadingProfile READ isLoadingProfile WRITE setIsLoadingProfile NOTIFY isLoadingProfileChanged)
+    Q_PROPERTY(bool isShopping READ isShopping WRITE setIsShopping NOTIFY isShoppingChanged)
+    Q_PROPERTY(bool isUpdatingAllProfile READ isUpdatingAllProfile NOTIFY isUpdatingAllProfileChanged)
+    Q_PROPERTY(int coreStatus READ coreStatusIndex NOTIFY coreStatusChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+    Q_PROPERTY(int screenIndex READ screenIndex WRITE setScreenIndex NOTIFY screenIndexChanged)
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(qint64 uploadTotal READ uploadTotal NOTIFY trafficDataChanged)
+    Q_PROPERTY(qint64 downloadTotal READ downloadTotal NOTIFY trafficDataChanged)
+    Q_PROPERTY(qint64 memory READ memory NOTIFY trafficDataChanged)
+    Q_PROPERTY(qint64 connections READ connections NOTIFY trafficDataChanged)
+    Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
+    Q_PROPERTY(ardo::NodeListModel *proxyNodes READ proxyNodesModel CONSTANT)
+    Q_PROPERTY(ardo::ProfileListModel *allProfile READ allProfileModel CONSTANT)
+
+    // Saved settings.
+    Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
+    Q_PROPERTY(bool enabledTun READ enabledTun WRITE setEnabledTun NOTIFY enabledTunChanged)
+    Q_PROPERTY(bool filterTimeout READ filterTimeout WRITE setFilterTimeout NOTIFY filterTimeoutChanged)
+    Q_PROPERTY(bool sortNodesByDelay READ sortNodesByDelay WRITE setSortNodesByDelay NOTIFY sortNodesByDelayChanged)
+    Q_PROPERTY(bool proxyIpv6 READ proxyIpv6 WRITE setProxyIpv6 NOTIFY proxyIpv6Changed)
+    Q_PROPERTY(bool agreePrivacyPolicy READ agreePrivacyPolicy WRITE setAgreePrivacyPolicy NOTIFY agreePrivacyPolicyChanged)
+    Q_PROPERTY(bool useDarkMode READ useDarkMode WRITE setUseDarkMode NOTIFY useDarkModeChanged)
+    Q_PROPERTY(QString usingProfileId READ usingProfileId WRITE setUsingProfileId NOTIFY usingProfileIdChanged)
+    Q_PROPERTY(QString tunMode READ tunMode WRITE setTunMode NOTIFY tunModeChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QString region READ region NOTIFY regionChanged)
+    Q_PROPERTY(int mixedPort READ mixedPort WRITE setMixedPortDisplay NOTIFY mixedPortChanged)
+    Q_PROPERTY(int clashApiPort READ clashApiPort NOTIFY clashApiPortChanged)
+    Q_PROPERTY(int directAPIPort READ directAPIPort NOTIFY directAPIPortChanged)
+    Q_PROPERTY(int ipRoute READ ipRouteIndex WRITE setIpRouteIndex NOTIFY ipRouteChanged)
+    Q_PROPERTY(int routeType READ routeTypeIndex WRITE setRouteTypeIndex NOTIFY routeTypeChanged)
+
+public:
+    struct Options {
+        bool startInit = true; // construction starts init, as at program start
+    };
+
+    GlobalProvider() : GlobalProvider(Options{}) {}
+    explicit GlobalProvider(Options options, QObject *parent = nullptr);
+    ~GlobalProvider() override;
+
+    // The process-wide store, created on first use.
+    static GlobalProvider *instance();
+    static GlobalProvider *create(QQmlEngine *, QJSEngine *);
+
+    static constexpr const char *preferenceKey = "GlobalProvider";
+
+    QCoro::Task<> init();
+    void notify();
+    QCoro::Task<> savePreference();
+    QCoro::Task<> tryLoadPreference();
+    void readVersion();
+    ojson toJson() const;
+    ProfileItem *getProfileItemById(const QString &id) const;
+
+    // Display-only fields.
+    bool isLoadingProfile() const { return m_isLoadingProfile; }
+    void setIsLoadingProfile(bool v);
+    bool isShopping() const { return m_isShopping; }
+    void setIsShopping(bool v);
+    bool isUpdatingAllProfile() const { return m_isUpdatingAllProfile; }
+    CoreStatus coreStatus() const { return m_coreStatus; }
+    int coreStatusIndex() const { return static_cast<int>(m_coreStatus); }
+    void setCoreStatus(CoreStatus v);
+    int elapsedSeconds() const { return m_elapsedSeconds; }
+    void setElapsedSeconds(int v);
+    int screenIndex() const { return m_screenIndex; }
+    void setScreenIndex(int v);
+    QString version() const { return m_version; }
+    const TrafficData &trafficData() const { return m_trafficData; }
+    void setTrafficData(const TrafficData &v);
+    qint64 uploadTotal() const { return m_trafficData.uploadTotal; }
+    qint64 downloadTotal() const { return m_trafficData.downloadTotal; }
+    qint64 memory() const { return m_trafficData.memory; }
+    qint64 connections() const { return m_trafficData.connections; }
+    const QList<NodeItem> &proxyNodes() const { return m_proxyNodes; }
+    void setProxyNodes(QList<NodeItem> v);
+    QList<NodeItem> allNodes;
+    std::optional<NodeItem> selectedNode;
+    bool isInitialized() const { return m_initialized; }
+    NodeListModel *proxyNodesModel() const { return m_proxyNodesModel; }
+    ProfileListModel *allProfileModel() const { return m_allProfileModel; }
+
+    // Saving setters: assign, then notify (observers rebuild, the document is saved).
+    bool enabledMixed() const { return m_enabledMixed; }
+    void setEnabledMixed(bool v);
+    bool enabledTun() const { return m_enabledTun; }
+    void setEnabledTun(bool v);
+    bool filterTimeout() const { return m_filterTimeout; }
+    void setFilterTimeout(bool v);
+    bool sortNodesByDelay() const { return m_sortNodesByDelay; }
+    void setSortNodesByDelay(bool v);
+    bool proxyIpv6() const { return m_proxyIpv6; }
+    void setProxyIpv6(bool v);
+    bool agreePrivacyPolicy() const { return m_agreePrivacyPolicy; }
+    void setAgreePrivacyPolicy(bool v);
+    bool useDarkMode() const { return m_useDarkMode; }
+    void setUseDarkMode(bool v);
+    QString usingProfileId() const { return m_usingProfileId; }
+    void setUsingProfileId(const QString &v);
+    QString tunMode() const { return m_tunMode; }
+    void setTunMode(const QString &v);
+    QString language() const { return m_language; }
+    void setLanguage(const QString &v);
+    QString region() const { return m_region; }
+    int mixedPort() const { return m_mixedPort; }
+    void setMixedPortDisplay(int v); // display-only property setter
+    void setMixedPort(int v);        // assigns and saves without telling observers
+    int clashApiPort() const { return m_clashApiPort; }
+    void setClashApiPort(int v);
+    QString clashApiPwd() const { return m_clashApiPwd; }
+    void setClashApiPwd(const QString &v);
+    int directAPIPort() const { return m_directAPIPort; }
+    void setDirectAPIPort(int v);
+    IPRoute ipRoute() const { return m_ipRoute; }
+    int ipRouteIndex() const { return static_cast<int>(m_ipRoute); }
+    void setIpRoute(IPRoute v);
+    void setIpRouteIndex(int v);
+    ClashModeType routeType() const { return m_routeType; }
+    int routeTypeIndex() const { return static_cast<int>(m_routeType); }
+    void setRouteType(ClashModeType v);
+    void setRouteTypeIndex(int v);
+
+    // The profile collection, in the user's order. The store owns the items.
+    const std::vector<ProfileItem *> &allProfile() const { return m_allProfile; }
+    void replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>> profiles);
+    ProfileItem *usingProfile() const { return m_usingProfile; }
+    ProfileItem *profileToReveal = nullptr;
+
+    SimpleMutex nodeMutex;
+
+Q_SIGNALS:
+    // "Rebuild": something in the store changed; per-field signals say what.
+    void changed();
+    void initializedChanged();
+    void isLoadingProfileChanged();
+    void isShoppingChanged();
+    void isUpdatingAllProfileChanged();
+    void coreStatusChanged();
+    void elapsedSecondsChanged();
+    void screenIndexChanged();
+    void versionChanged();
+    void trafficDataChanged();
+    void proxyNodesChanged();
+    void enabledMixedChanged();
+    void enabledTunChanged();
+    void filterTimeoutChanged();
+    void sortNodesByDelayChanged();
+    void proxyIpv6Changed();
+    void agreePrivacyPolicyChanged();
+    void useDarkModeChanged();
+    void usingProfileIdChanged();
+    void tunModeChanged();
+    void languageChanged();
+    void regionChanged();
+    void mixedPortChanged();
+    void clashApiPortChanged();
+    void directAPIPortChanged();
+    void ipRouteChanged();
+    void routeTypeChanged();
+    void allProfileChanged();
+    // A saved document reached the preference store (tests and diagnostics).
+    void preferenceSaved();
+
+private:
+    void emitAllFieldSignals();
+    void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
+    QCoro::Task<> runInit();
+
+    bool m_isLoadingProfile = false;
+    bool m_isShopping = false;
+    bool m_isUpdatingAllProfile = false;
+    CoreStatus m_coreStatus = CoreStatus::stopped;
+    QList<NodeItem> m_proxyNodes;
+    std::vector<ProfileItem *> m_allProfile;
+    TrafficData m_trafficData{23234234, 123123, 3213, 4};
+    int m_elapsedSeconds = 0;
+    int m_screenIndex = 0;
+    QString m_version = QStringLiteral("other");
+    bool m_enabledMixed = true;
+    bool m_enabledTun = false;
+    bool m_filterTimeout = false;
+    bool m_sortNodesByDelay = false;
+    bool m_proxyIpv6 = false;
+    bool m_agreePrivacyPolicy = false;
+    bool m_useDarkMode = false;
+    QString m_usingProfileId;
+    QString m_language;
+    IPRoute m_ipRoute = IPRoute::localDNS;
+    QString m_tunMode = QStringLiteral("real-ip");
+    QString m_region = QStringLiteral("cn");
+    ClashModeType m_routeType = ClashModeType::rules;
+    int m_mixedPort = 9111;
+    int m_clashApiPort = 0;
+    QString m_clashApiPwd;
+    int m_directAPIPort = 0;
+    ProfileItem *m_usingProfile = nullptr;
+    bool m_initialized = false;
+    std::optional<QString> m_storedSecret; // what the credential store holds
+    NodeListModel *m_proxyNodesModel;
+    ProfileListModel *m_allProfileModel;
+};
+
+} // namespace ardo

@@ -1,0 +1,62 @@
+// The one transient-notice service. Code anywhere calls showSnack; the shell draws
+// the current notice from this object's properties.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace ardo {
+
+class NoticeService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString text READ text NOTIFY noticeChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY noticeChanged)
+    Q_PROPERTY(bool visible READ isVisible NOTIFY noticeChanged)
+    Q_PROPERTY(bool closable READ isClosable NOTIFY noticeChanged)
+    Q_PROPERTY(int autoCloseMs READ autoCloseMs NOTIFY noticeChanged)
+
+public:
+    // error: error-container colours, stays until closed; warning: information
+    // style, stays until closed; plain: primary-container colours, top centre,
+    // no close button, closes itself after three seconds.
+    enum class Kind { Plain, Error, Warning };
+    Q_ENUM(Kind)
+
+    static NoticeService *instance();
+    static NoticeService *create(QQmlEngine *, QJSEngine *);
+
+    QString text() const { return m_text; }
+    Kind kind() const { return m_kind; }
+    bool isVisible() const { return m_visible; }
+    bool isClosable() const { return m_kind != Kind::Plain; }
+    int autoCloseMs() const { return m_kind == Kind::Plain ? kPlainCloseMs : 0; }
+
+    Q_INVOKABLE void show(const QString &text, bool isError = false, bool isWarnning = false);
+    Q_INVOKABLE void dismiss();
+
+    static constexpr int kPlainCloseMs = 3000;
+
+Q_SIGNALS:
+    void noticeChanged();
+    // Every notice shown, in order; headless front-ends print these.
+    void shown(const QString &text, ardo::NoticeService::Kind kind);
+
+private:
+    explicit NoticeService(QObject *parent = nullptr);
+
+    QString m_text;
+    Kind m_kind = Kind::Plain;
+    bool m_visible = false;
+    QTimer m_closeTimer;
+};
+
+void showSnack(const QString &text, bool isError = false, bool isWarnning = false);
+
+} // namespace ardo

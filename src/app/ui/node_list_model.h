@@ -1,0 +1,37 @@
+// The node list the Nodes page shows. A new read with the same names in the same
+// order changes row data in place, so views keep their scroll position and selection.
+#pragma once
+
+#include "core/node_item.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+namespace ardo {
+
+class NodeListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the store")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role { NameRole = Qt::UserRole + 1, TypeRole, NowRole, DelayRole, IsTestingRole, SelectedRole, IdRole };
+    Q_ENUM(Role)
+
+    explicit NodeListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void update(const QList<NodeItem> &nodes);
+    const QList<NodeItem> &nodes() const { return m_nodes; }
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<NodeItem> m_nodes;
+};
+
+} // namespace ardo

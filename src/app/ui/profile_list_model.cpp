@@ -1,0 +1,106 @@
+#include "ui/profile_list_model.h"
+
+#include "profiles/profile_item.h"
+
+namespace ardo {
+
+ProfileListModel::ProfileListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int ProfileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_profiles.size());
+}
+
+QVariant ProfileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_profiles.size())
+        return {};
+    const ProfileItem *p = m_profiles[static_cast<std::size_t>(index.row())];
+    if (!p)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return p->name();
+    case IdRole:
+        return p->id();
+    case IsLoadingRole:
+        return p->isLoading();
+    case IsRemoteRole:
+        return p->profileContentType == ProfileContentType::remote;
+    case TotalRole:
+        return p->total;
+    case UsedRole:
+        return p->used;
+    case ExpiredDateRole:
+        return p->expiredDate;
+    case UpdateIntervalRole:
+        return p->updateInterval;
+    case LastUpdateRole:
+        return p->lastUpdate ? QVariant(*p->lastUpdate) : QVariant();
+    case WebUrlRole:
+        return p->webUrl;
+    case IsUsingRole:
+        return p->id() == m_usingProfileId;
+    case IsPaidRole:
+        return p->isPaid();
+    case IsTimeoutRole:
+        return p->isTimeout();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ProfileListModel::roleNames() const
+{
+    return {{IdRole, "profileId"},
+            {NameRole, "name"},
+            {IsLoadingRole, "isLoading"},
+            {IsRemoteRole, "isRemote"},
+            {TotalRole, "total"},
+            {UsedRole, "used"},
+            {ExpiredDateRole, "expiredDate"},
+            {UpdateIntervalRole, "updateInterval"},
+            {LastUpdateRole, "lastUpdate"},
+            {WebUrlRole, "webUrl"},
+            {IsUsingRole, "isUsing"},
+            {IsPaidRole, "isPaid"},
+            {IsTimeoutRole, "isTimeout"}};
+}
+
+void ProfileListModel::watch(ProfileItem *p)
+{
+    connect(p, &ProfileItem::changed, this, [this, p] {
+        for (std::size_t i = 0; i < m_profiles.size(); ++i)
+            if (m_profiles[i] == p)
+                Q_EMIT dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+    });
+}
+
+void ProfileListModel::reset(const std::vector<ProfileItem *> &profiles, const QString &usingProfileId)
+{
+    beginResetModel();
+    for (auto &p : m_profiles)
+        if (p)
+            disconnect(p, nullptr, this, nullptr);
+    m_profiles.assign(profiles.begin(), profiles.end());
+    m_usingProfileId = usingProfileId;
+    for (ProfileItem *p : profiles)
+        watch(p);
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void ProfileListModel::setUsingProfileId(const QString &id)
+{
+    if (m_usingProfileId == id)
+        return;
+    m_usingProfileId = id;
+    if (!m_profiles.empty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_profiles.size()) - 1), {IsUsingRole});
+}
+
+} // namespace ardo

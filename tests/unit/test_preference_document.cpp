@@ -1,0 +1,237 @@
+// The preference document: first and second start, partial loads, member order.
+#include "support/temp_state.h"
+
+#include "state/constants.h"
+#include "state/global_provider.h"
+#include "state/preference_store.h"
+#include "state/secret_store.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QCoroTask>
+
+using namespace ardo;
+
+namespace {
+
+// Test documents live in tests/fixtures/preferences/documents.json, by case name.
+QString fixture(const char *name)
+{
+    static const ojson all = [] {
+        QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/preferences/documents.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("fixture file missing");
+        return ojson::parse(f.readAll().toStdString());
+    }();
+    return QString::fromStdString(all.at(name).get<std::string>());
+}
+
+QString storedDocument()
+{
+    return PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey)).value_or(QString());
+}
+
+std::unique_ptr<GlobalProvider> startedStore()
+{
+    auto store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
+    QCoro::waitFor(store->init());
+    return store;
+}
+
+} // namespace
+
+class PreferenceDocumentTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstAndSecondStart()
+    {
+        test::TempState state;
+        setDirectPort(std::nullopt);
+        int apiPort = 0, directApiPort = 0;
+        QString secret;
+        {
+            auto store = startedStore();
+            apiPort = store->clashApiPort();
+            directApiPort = store->directAPIPort();
+            secret = store->clashApiPwd();
+            QVERIFY(apiPort > 0 && directApiPort > 0);
+            QVERIFY(apiPort != directApiPort);
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(secret).hasMatch());
+            QCOMPARE(directPort(), std::optional<int>(directApiPort));
+            const QString doc = storedDocument();
+            QVERIFY(doc.contains(QString::number(apiPort)));
+            QVERIFY(doc.contains(QString::number(directApiPort)));
+            QVERIFY2(!doc.contains(secret), "the secret must not be in the preference document");
+            QVERIFY(!doc.contains(QStringLiteral("_clashApiPwd")));
+            // The secret write runs after the document; let it finish before the next start.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SecretStore::fallbackFile()) || !secretPending(), 10000);
+        }
+        setDirectPort(std::nullopt);
+        auto second = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
+        QCoro::waitFor(second->tryLoadPreference());
+        // The configuration builder may run right after loading: the port is known by then.
+        QCOMPARE(directPort(), std::optional<int>(directApiPort));
+        QCoro::waitFor(second->init());
+        QCOMPARE(second->clashApiPort(), apiPort);
+        QCOMPARE(second->directAPIPort(), directApiPort);
+        QCOMPARE(second->clashApiPwd(), secret);
+    }
+
+    void memberOrder()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        std::vector<std::unique_ptr<ProfileItem>> profiles;
+        profiles.push_back(ProfileItem::fromJson(ojson::parse(fixture("profile").toStdString())));
+        profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://b.invalid"), QStringLiteral("B"),
+                                                         ProfileContentType::remote));
+        store.replaceAllProfile(std::move(profiles));
+        store.setRouteType(ClashModeType::direct);
+        store.setIpRoute(IPRoute::remoteDNS);
+        const ojson doc = ojson::parse(storedDocument().toStdString());
+        std::vector<std::string> keys;
+        for (const auto &item : doc.items())
+            keys.push_back(item.key());
+        const std::vector<std::string> expected{
+            "_enabledMixed", "_enabledTun",     "_filterTimeout", "_sortNodesByDelay", "_proxyIpv6",
+            "_agreePrivacyPolicy", "_useDarkMode", "_usingProfileId", "_tunMode",       "_language",
+            "_region",       "_mixedPort",      "_clashApiPort",   "_directAPIPort",    "_ipRoute",
+            "_routeType",    "_allProfile"};
+        QCOMPARE(keys, expected);
+        QVERIFY(doc["_routeType"] == 2);
+        QVERIFY(doc["_ipRoute"] == 2);
+        QVERIFY(doc["_allProfile"][0]["id"] == "p1");
+        QVERIFY(doc["_allProfile"][1]["name"] == "B");
+        std::vector<std::string> profileKeys;
+        for (const auto &item : doc["_allProfile"][0].items())
+            profileKeys.push_back(item.key());
+        const std::vector<std::string> expectedProfileKeys{
+            "id",      "pladID", "iapData", "payment",   "lastUpdate", "name",        "data",          "profileType",
+            "profileRunType", "profileContentType", "content", "total", "nodes", "used", "webUrl", "expiredDate",
+            "updateInterval"};
+        QCOMPARE(profileKeys, expectedProfileKeys);
+        QVERIFY(doc["_allProfile"][0]["nodes"].is_string());
+    }
+
+    void partialLoads()
+    {
+        struct Case {
+            const char *name;
+            QString document;
+            std::function<void(const GlobalProvider &)> check;
+        };
+        const std::vector<Case> cases{
+            {"index out of range stops at _ipRoute", fixture("index out of range"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.enabledMixed(), false);
+                 QCOMPARE(s.enabledTun(), true);
+                 QCOMPARE(s.tunMode(), QStringLiteral("fake-ip"));
+                 QCOMPARE(s.language(), QStringLiteral("en_US"));
+                 QCOMPARE(s.mixedPort(), 9000);
+                 QCOMPARE(s.clashApiPort(), 4000);
+                 QCOMPARE(s.clashApiPwd(), QStringLiteral("s3"));
+                 QCOMPARE(s.directAPIPort(), 4001);
+                 QCOMPARE(directPort(), std::optional<int>(4001));
+                 QCOMPARE(s.ipRoute(), IPRoute::localDNS);
+                 QCOMPARE(s.routeType(), ClashModeType::rules);
+                 QVERIFY(s.allProfile().empty());
+                 QCOMPARE(s.usingProfileId(), QString());
+                 QVERIFY(!s.usingProfile());
+             }},
+            {"null keeps the initial value", fixture("null keeps the initial value"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.enabledTun(), false);
+                 QCOMPARE(s.filterTimeout(), true);
+             }},
+            {"a string where a number belongs stops loading", fixture("a string where a number belongs"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.region(), QStringLiteral("us"));
+                 QCOMPARE(s.mixedPort(), 9111);
+                 QCOMPARE(s.clashApiPort(), 0);
+             }},
+            {"unknown profile id", fixture("unknown profile id"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.allProfile().size(), std::size_t(1));
+                 QCOMPARE(s.usingProfileId(), QStringLiteral("nope"));
+                 QVERIFY(!s.usingProfile());
+             }},
+            {"known profile id", fixture("known profile id"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.routeType(), ClashModeType::direct);
+                 QVERIFY(s.usingProfile());
+                 QCOMPARE(s.usingProfile()->name(), QStringLiteral("Work"));
+                 QCOMPARE(s.usingProfile()->nodes.size(), std::size_t(1));
+                 QCOMPARE(s.usingProfile()->updateInterval, qint64(24));
+             }},
+            {"no profile list", fixture("no profile list"),
+             [](const GlobalProvider &s) { QVERIFY(s.allProfile().empty()); }},
+            {"empty profile list", fixture("empty profile list"),
+             [](const GlobalProvider &s) { QVERIFY(s.allProfile().empty()); }},
+            {"a profile without webUrl fails its decode", fixture("a profile without webUrl"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.proxyIpv6(), true);
+                 QVERIFY(s.allProfile().empty());
+                 QCOMPARE(s.usingProfileId(), QString());
+             }},
+            {"not JSON", fixture("not JSON"),
+             [](const GlobalProvider &s) { QCOMPARE(s.enabledTun(), false); }},
+            {"not an object", fixture("not an object"),
+             [](const GlobalProvider &s) { QCOMPARE(s.enabledMixed(), true); }},
+            {"boolean of the wrong type", fixture("boolean of the wrong type"),
+             [](const GlobalProvider &s) {
+                 QCOMPARE(s.enabledMixed(), true);
+                 QCOMPARE(s.enabledTun(), false);
+             }},
+        };
+        for (const Case &c : cases) {
+            test::TempState state;
+            PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), c.document);
+            GlobalProvider store(GlobalProvider::Options{false});
+            QCoro::waitFor(store.tryLoadPreference());
+            qInfo() << "case:" << c.name;
+            c.check(store);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void legacySecretMovesToCredentialStore()
+    {
+        test::TempState state;
+        PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), fixture("legacy secret"));
+        {
+            GlobalProvider store(GlobalProvider::Options{false});
+            QCoro::waitFor(store.init());
+            QCOMPARE(store.clashApiPwd(), QStringLiteral("legacy"));
+            // The next save moves it out of the document.
+            QCoro::waitFor(store.savePreference());
+            QVERIFY(!storedDocument().contains(QStringLiteral("legacy")));
+            QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(SecretStore::read()) == std::optional<QString>(QStringLiteral("legacy")), 10000);
+        }
+    }
+
+    void firstStartWithoutDocumentKeepsDefaults()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        QCoro::waitFor(store.tryLoadPreference());
+        QCOMPARE(store.enabledMixed(), true);
+        QCOMPARE(store.tunMode(), QStringLiteral("real-ip"));
+        QCOMPARE(store.mixedPort(), 9111);
+        QCOMPARE(store.ipRoute(), IPRoute::localDNS);
+        QCOMPARE(store.routeType(), ClashModeType::rules);
+        QCOMPARE(store.trafficData().uploadTotal, qint64(23234234));
+        QCOMPARE(store.version(), QStringLiteral("other"));
+        store.readVersion();
+        QVERIFY(store.version() != QStringLiteral("other"));
+    }
+
+private:
+    static bool secretPending() { return !QCoro::waitFor(SecretStore::read()).has_value(); }
+};
+
+QTEST_GUILESS_MAIN(PreferenceDocumentTest)
+#include "test_preference_document.moc"

@@ -1,0 +1,83 @@
+// A process killed while saving never leaves a document that fails to load.
+#include "support/temp_state.h"
+
+#include "platform/app_paths.h"
+#include "state/global_provider.h"
+#include "state/preference_store.h"
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+
+using namespace ardo;
+
+namespace {
+
+// Child mode: save ever-changing documents with many profiles until killed.
+int runWriter(const QString &root)
+{
+    paths::setStateRoot(root);
+    GlobalProvider store(GlobalProvider::Options{false});
+    std::vector<std::unique_ptr<ProfileItem>> profiles;
+    for (int i = 0; i < 200; ++i) {
+        ProfileFields f;
+        f.data = QString(2000, QLatin1Char('x'));
+        profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://s.invalid/%1").arg(i),
+                                                         QStringLiteral("P%1").arg(i), ProfileContentType::remote,
+                                                         std::move(f)));
+    }
+    store.replaceAllProfile(std::move(profiles));
+    for (int n = 0;; ++n) {
+        store.setMixedPort(10000 + n % 1000);
+        if (n == 0) {
+            fputs("saving\n", stdout);
+            fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+class PreferenceKillTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void killWhileSaving()
+    {
+        test::TempState state;
+        for (int round = 0; round < 12; ++round) {
+            QProcess writer;
+            writer.setProgram(QCoreApplication::applicationFilePath());
+            writer.setArguments({QStringLiteral("--writer"), state.path()});
+            writer.setStandardErrorFile(QProcess::nullDevice());
+            writer.start();
+            QVERIFY(writer.waitForStarted());
+            QVERIFY(writer.waitForReadyRead(20000));
+            QTest::qWait(int(QRandomGenerator::global()->bounded(20, 200)));
+            ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+
+            PreferenceStore::reset();
+            const auto text = PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey));
+            QVERIFY2(text.has_value(), "the document vanished");
+            const ojson doc = ojson::parse(text->toStdString(), nullptr, false);
+            QVERIFY2(!doc.is_discarded(), "the document does not parse");
+            QCOMPARE(doc["_allProfile"].size(), std::size_t(200));
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--writer") {
+        QCoreApplication app(argc, argv);
+        return runWriter(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    PreferenceKillTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_preference_kill.moc"
