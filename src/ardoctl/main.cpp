@@ -1,11 +1,12 @@
-// ardoctl: the command-line front-end over the same library.
+// ardoctl: the command-line front-end over the same library as the program.
+#include "cli/cli.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    err << "usage: ardoctl COMMAND [ARGS]\n";
-    return 2;
+    QCoreApplication::setApplicationName(QStringLiteral("Ardo-VPN"));
+    QCoreApplication::setOrganizationName(QStringLiteral("ArdoVPN"));
+    return ardo::cli::run(QCoreApplication::arguments().mid(1));
 }

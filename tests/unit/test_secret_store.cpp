@@ -8,7 +8,6 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QTest>
-#include <qt6keychain/keychain.h>
 
 using namespace ardo;
 

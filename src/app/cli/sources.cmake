@@ -1,0 +1,4 @@
+target_sources(App PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/config_command.cpp
+)

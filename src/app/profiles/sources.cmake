@@ -1,0 +1,4 @@
+target_sources(App PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/profile_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/template.cpp
+)

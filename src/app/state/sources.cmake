@@ -1,0 +1,12 @@
+target_sources(App PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/types.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/logger.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/constants.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/utils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/simple_mutex.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/notice_service.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preference_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/secret_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/global_provider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+)

@@ -1,0 +1,14 @@
+# Foundation: store, preference document, secret, catalogue, channel, notices.
+ardo_add_test(test_preference_document SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_preference_document.cpp)
+ardo_add_test(test_preference_kill SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_preference_kill.cpp)
+ardo_add_test(test_simple_mutex SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_simple_mutex.cpp)
+ardo_add_test(test_catalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_catalogue.cpp)
+ardo_add_test(test_method_channel SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_method_channel.cpp)
+ardo_add_test(test_notice_service SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_notice_service.cpp)
+
+# The secret against the real Secret Service of the test session, and with none at all.
+ardo_add_test(test_secret_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secret_store.cpp
+    ENV "ARDO_EXPECT_SECRET_SERVICE=1")
+add_test(NAME test_secret_store_without_service COMMAND test_secret_store)
+set_tests_properties(test_secret_store_without_service PROPERTIES ENVIRONMENT
+    "ARDO_EXPECT_SECRET_SERVICE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardo-no-bus")
