@@ -4,7 +4,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test sanitize lint format bench
+.PHONY: all setup configure build run test sanitize lint format bench fuzz
 
 all: build
 
@@ -35,3 +35,10 @@ lint: configure
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Every fuzz target with libFuzzer for FUZZ_SECONDS each (clang build in build-fuzz).
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARDO_FUZZ=ON -DARDO_SANITIZE=ON -DARDO_BUILD_TESTS=OFF -DARDO_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz
+	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS)
