@@ -1,0 +1,20 @@
+// Subscription content parsing: core JSON documents and Clash YAML documents become
+// the list of core outbounds that the configuration builder appends.
+#pragma once
+
+#include "profiles/profile_item.h"
+
+#include <QByteArray>
+
+namespace ardo {
+
+struct ProfileRes {
+    ojson outbounds = ojson::array();
+    ProfileType profileType = ProfileType::unknow;
+};
+
+// The outbounds of a subscription body or local node document. Throws APPException
+// with the localised "Failed to parse subscription." when nothing usable is found.
+ProfileRes tryParseOutbound(const QByteArray &text);
+
+} // namespace ardo
