@@ -137,8 +137,25 @@ QCoro::Task<> GlobalProvider::runInit()
     co_await tryLoadPreference();
     readVersion();
 
-    // Step 4: the core handler is created here, with the status, nodes, traffic and
-    // tick callbacks, once the engine exists.
+    coreHandler = new CoreHandler(
+        [this](CoreStatus n) {
+            logInfo() << toText(n);
+            setCoreStatus(n);
+        },
+        [this](const QList<NodeItem> &n) {
+            allNodes = n;
+            filterNodes();
+        },
+        [this](const TrafficData &n) {
+            setTrafficData(n);
+            setElapsedSeconds(m_elapsedSeconds + 1);
+        },
+        [this]() -> QCoro::Task<> {
+            updateAllProfile();
+            co_return;
+        },
+        this);
+    coreHandler->setRunner(coreRunner ? coreRunner : defaultCoreRunner());
 
     if (m_clashApiPort == 0) {
         const int port = getUnusedPort();
@@ -158,12 +175,24 @@ QCoro::Task<> GlobalProvider::runInit()
     if (m_clashApiPwd.isEmpty())
         setClashApiPwd(uuidWithoutBash());
 
-    // Step 8: coreHandler.init(clashApiPort, clashApiPwd) runs here with the engine.
+    co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
     // Step 9: the service client User is created and initialised here.
 
     m_initialized = true;
     Q_EMIT initializedChanged();
     Q_EMIT changed();
+}
+
+QCoro::Task<> GlobalProvider::filterNodes()
+{
+    // Filtering and sorting for the Nodes page arrive with the node operations.
+    co_return;
+}
+
+QCoro::Task<> GlobalProvider::updateAllProfile()
+{
+    // The background refresh of due profiles arrives with the profile operations.
+    co_return;
 }
 
 void GlobalProvider::notify()

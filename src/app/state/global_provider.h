@@ -4,6 +4,7 @@
 // store instead.
 #pragma once
 
+#include "core/core_handler.h"
 #include "core/node_item.h"
 #include "profiles/profile_item.h"
 #include "state/simple_mutex.h"
@@ -161,6 +162,10 @@ public:
     ProfileItem *profileToReveal = nullptr;
 
     SimpleMutex nodeMutex;
+    // Set once by init; lives for the process.
+    CoreHandler *coreHandler = nullptr;
+    // The runner init hands to the core handler (tests and ardoctl may replace it first).
+    std::shared_ptr<CoreRunner> coreRunner;
 
 Q_SIGNALS:
     // "Rebuild": something in the store changed; per-field signals say what.
@@ -199,6 +204,8 @@ private:
     void emitAllFieldSignals();
     void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
     QCoro::Task<> runInit();
+    QCoro::Task<> filterNodes();
+    QCoro::Task<> updateAllProfile();
 
     bool m_isLoadingProfile = false;
     bool m_isShopping = false;

@@ -3,6 +3,7 @@
 #include "platform/single_instance.h"
 #include "state/global_provider.h"
 #include "state/logger.h"
+#include "core/app_lifecycle.h"
 #include "ui/window_controller.h"
 #include "ui/tray.h"
 
@@ -22,6 +23,7 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
                       QStringLiteral("Noto Color Emoji")});
     QApplication::setFont(font);
 
+    followApplicationState();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The store is created once and lives for the process; QML reaches it as a singleton.

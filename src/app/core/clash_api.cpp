@@ -1,0 +1,219 @@
+#include "core/clash_api.h"
+
+#include "settings/build_settings.h"
+#include "state/logger.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QUuid>
+
+#include <memory>
+
+namespace ardo {
+
+ClashApi::ClashApi(int port, const QString &secret, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port))
+    , m_authorization(secret.isEmpty() ? QString() : QStringLiteral("Bearer ") + secret)
+{
+    // The control API is on loopback: never through a proxy from the environment.
+    m_nam.setProxy(QNetworkProxy::NoProxy);
+}
+
+QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query) const
+{
+    QUrl url(m_baseUrl);
+    url.setPath(path, QUrl::DecodedMode);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    QNetworkRequest req(url);
+    req.setRawHeader("Authorization", m_authorization.toUtf8());
+    req.setTransferTimeout(kTimeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return req;
+}
+
+QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QByteArray body)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        m_nam.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    // Error statuses of the API still carry a JSON body; only transport failures throw.
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        throw APPException(timedOut ? QStringLiteral("control API request timed out: ") + req.url().path()
+                                    : QStringLiteral("control API request failed: ") + reply->errorString());
+    }
+    co_return reply->readAll();
+}
+
+QCoro::Task<QByteArray> ClashApi::httpGet(QString path, QUrlQuery query)
+{
+    co_return co_await send(request(path, query), "GET", {});
+}
+
+QCoro::Task<QByteArray> ClashApi::httpPut(QString path, ojson body)
+{
+    QNetworkRequest req = request(path);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    co_return co_await send(req, "PUT", QByteArray::fromStdString(body.dump()));
+}
+
+QCoro::Task<Result<QByteArray>> ClashApi::httpPatch(QString path, ojson body)
+{
+    QNetworkRequest req = request(path);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    try {
+        co_return Result<QByteArray>::success(co_await send(req, "PATCH", QByteArray::fromStdString(body.dump())));
+    } catch (const std::exception &e) {
+        co_return Result<QByteArray>::failure(exceptionText(e), ErrorType::failedToDoHTTP);
+    }
+}
+
+ojson ClashApi::decodeObject(const QByteArray &body)
+{
+    // Invalid UTF-8 is a decoding failure, as for any other malformed answer.
+    ojson j = ojson::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        throw APPException(QStringLiteral("control API answer is not a JSON object"));
+    return j;
+}
+
+// GCC 12 miscompiles QStringLiteral inside a co_await expression: paths are built first.
+QCoro::Task<ojson> ClashApi::getProxies()
+{
+    const QString path = QString::fromLatin1("/proxies");
+    co_return decodeObject(co_await httpGet(path));
+}
+
+QCoro::Task<ojson> ClashApi::connections()
+{
+    const QString path = QString::fromLatin1("/connections");
+    co_return decodeObject(co_await httpGet(path));
+}
+
+QCoro::Task<ojson> ClashApi::delay(QString name, bool isGroup)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("timeout"), QStringLiteral("10000"));
+    query.addQueryItem(QStringLiteral("url"), settings::value(QStringLiteral("URL_TEST_URL")));
+    // A name is one path segment even when it holds "/", "?" or "#".
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    QUrl url(m_baseUrl);
+    url.setPath((isGroup ? QStringLiteral("/group/") : QStringLiteral("/proxies/")) + segment +
+                    QStringLiteral("/delay"),
+                QUrl::StrictMode);
+    url.setQuery(query);
+    QNetworkRequest req(url);
+    req.setRawHeader("Authorization", m_authorization.toUtf8());
+    req.setTransferTimeout(kTimeoutMs);
+    co_return decodeObject(co_await send(req, "GET", {}));
+}
+
+QCoro::Task<> ClashApi::change(QString name)
+{
+    ojson body = ojson::object();
+    body["name"] = name.toStdString();
+    const QString path = QString::fromLatin1("/proxies/proxy");
+    co_await httpPut(path, std::move(body));
+}
+
+QCoro::Task<Result<bool>> ClashApi::changeMode(ClashModeType mode)
+{
+    ojson body = ojson::object();
+    body["mode"] = valueName(mode).toStdString();
+    const QString path = QString::fromLatin1("/configs");
+    const auto r = co_await httpPatch(path, std::move(body));
+    if (r.isFailure())
+        co_return Result<bool>::failure(r.message.value_or(QString()), ErrorType::failedToDoHTTP, r.stackTrace);
+    co_return Result<bool>::success(true);
+}
+
+QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body)
+{
+    const ojson &proxies = body.at("proxies");
+    if (!proxies.is_object())
+        throw APPException(QStringLiteral("\"proxies\" is not an object"));
+    const ojson &group = proxies.at("proxy");
+    if (!group.is_object())
+        throw APPException(QStringLiteral("the selector is not an object"));
+    const std::string now = group.contains("now") ? group["now"].get<std::string>() : std::string();
+    QList<NodeItem> nodes;
+    for (const ojson &nameValue : group.at("all")) {
+        const std::string name = nameValue.get<std::string>();
+        const ojson &e = proxies.at(name);
+        if (!e.is_object())
+            throw APPException(QStringLiteral("a member is not an object"));
+        int delay = -1;
+        if (e.contains("history")) {
+            const ojson &history = e["history"];
+            if (!history.is_array())
+                throw APPException(QStringLiteral("\"history\" is not a list"));
+            if (!history.empty())
+                delay = history[0].at("delay").get<int>();
+        }
+        const ojson &typeValue = e.at("type");
+        if (typeValue.is_null())
+            throw APPException(QStringLiteral("a member has no type"));
+        const std::string type = typeValue.get<std::string>();
+        if (type == "Direct" || type == "Reject")
+            continue;
+        NodeItem n;
+        n.name = QString::fromStdString(name);
+        n.type = QString::fromStdString(type);
+        n.delay = delay;
+        n.selected = name == now;
+        n.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (type == "URLTest" && e.contains("now"))
+            n.now = QString::fromStdString(e["now"].get<std::string>());
+        nodes.append(std::move(n));
+    }
+    return nodes;
+}
+
+TrafficData ClashApi::trafficFromConnections(const ojson &c)
+{
+    TrafficData t;
+    auto integer = [&c](const char *key, qint64 &field) {
+        if (!c.contains(key))
+            return;
+        const ojson &v = c[key];
+        if (!v.is_number_integer())
+            throw APPException(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
+        field = v.get<qint64>();
+    };
+    if (c.contains("connections")) {
+        if (!c["connections"].is_array())
+            throw APPException(QStringLiteral("\"connections\" is not a list"));
+        t.connections = static_cast<qint64>(c["connections"].size());
+    }
+    integer("uploadTotal", t.uploadTotal);
+    integer("downloadTotal", t.downloadTotal);
+    integer("memory", t.memory);
+    return t;
+}
+
+QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode()
+{
+    try {
+        co_return Result<QList<NodeItem>>::success(nodesFromProxies(co_await getProxies()));
+    } catch (const std::exception &e) {
+        co_return Result<QList<NodeItem>>::failure(exceptionText(e), ErrorType::unknow);
+    }
+}
+
+QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData()
+{
+    try {
+        const TrafficData t = trafficFromConnections(co_await connections());
+        if (onTrafficUpdated)
+            onTrafficUpdated(t);
+        co_return Result<TrafficData>::success(t);
+    } catch (const std::exception &e) {
+        co_return Result<TrafficData>::failure(exceptionText(e), ErrorType::unknow);
+    }
+}
+
+} // namespace ardo

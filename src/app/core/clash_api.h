@@ -1,0 +1,63 @@
+// Client of the running core's Clash-compatible control API on the loopback address.
+#pragma once
+
+#include "core/node_item.h"
+#include "state/types.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrlQuery>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace ardo {
+
+using ojson = nlohmann::ordered_json;
+
+class ClashApi : public QObject {
+    Q_OBJECT
+public:
+    // Every request gives up after this long.
+    static constexpr int kTimeoutMs = 5000;
+
+    ClashApi(int port, const QString &secret, QObject *parent = nullptr);
+
+    QString baseUrl() const { return m_baseUrl; }
+    QString authorization() const { return m_authorization; }
+
+    // Transport: throw APPException on transport failure or time-out.
+    QCoro::Task<QByteArray> httpGet(QString path, QUrlQuery query = {});
+    QCoro::Task<QByteArray> httpPut(QString path, ojson body);
+    QCoro::Task<Result<QByteArray>> httpPatch(QString path, ojson body);
+
+    // The answer must be a JSON object whatever the HTTP status; otherwise these throw.
+    QCoro::Task<ojson> getProxies();
+    QCoro::Task<ojson> connections();
+    QCoro::Task<ojson> delay(QString name, bool isGroup = false);
+    QCoro::Task<> change(QString name);
+    QCoro::Task<Result<bool>> changeMode(ClashModeType mode);
+
+    // The two polling reads.
+    QCoro::Task<Result<QList<NodeItem>>> updateNode();
+    QCoro::Task<Result<TrafficData>> updateTrafficData();
+
+    // Told every traffic record that updateTrafficData reads.
+    std::function<void(const TrafficData &)> onTrafficUpdated;
+
+    // Decoding rules shared with benchmarks and tests.
+    static ojson decodeObject(const QByteArray &body);
+    static QList<NodeItem> nodesFromProxies(const ojson &proxies);
+    static TrafficData trafficFromConnections(const ojson &connections);
+
+private:
+    QNetworkRequest request(const QString &path, const QUrlQuery &query = {}) const;
+    QCoro::Task<QByteArray> send(QNetworkRequest req, QByteArray verb, QByteArray body);
+
+    QString m_baseUrl;
+    QString m_authorization;
+    QNetworkAccessManager m_nam;
+};
+
+} // namespace ardo

@@ -1,0 +1,260 @@
+// The core handler's status machine and polling loop, against a scripted control API
+// on 127.0.0.1 and a scripted runner (the real runner is covered by the host tests).
+#include "core/app_lifecycle.h"
+#include "core/core_handler.h"
+#include "l10n/app_localizations.h"
+#include "state/constants.h"
+#include "support/wait.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ardo;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers /connections and /proxies like a core, or fails while `down` (or for the
+// first `failFirst` reads).
+struct ScriptedCore {
+    QHttpServer server;
+    int port = 0;
+    bool down = false;
+    int failFirst = 0;
+    int requests = 0;
+
+    ScriptedCore()
+    {
+        auto fail = [] { return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable); };
+        server.route(QStringLiteral("/connections"), [this, fail] {
+            ++requests;
+            if (down || failFirst > 0) {
+                --failFirst;
+                return fail();
+            }
+            return QHttpServerResponse(QJsonObject{{"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1},
+                                                   {"connections", QJsonArray{}}});
+        });
+        server.route(QStringLiteral("/proxies"), [this, fail] {
+            ++requests;
+            if (down)
+                return fail();
+            QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/core/proxies.json"));
+            f.open(QIODevice::ReadOnly);
+            return QHttpServerResponse("application/json", f.readAll());
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+    }
+};
+
+class ScriptedRunner : public CoreRunner {
+public:
+    QString shareDir;
+    std::optional<QString> refuse;
+    int starts = 0, stops = 0;
+    QCoro::Task<> startCore(QString) override
+    {
+        ++starts;
+        if (refuse)
+            throw APPException(*refuse);
+        co_return;
+    }
+    QCoro::Task<> stopCore() override
+    {
+        ++stops;
+        co_return;
+    }
+    QCoro::Task<bool> checkInstall() override { co_return true; }
+    QCoro::Task<> installProfile() override { co_return; }
+    // A copy: GCC 12 moves from a member named in co_return.
+    QCoro::Task<QString> getShareDir() override { co_return QString(shareDir); }
+};
+
+struct Recorder {
+    QList<CoreStatus> statuses;
+    QList<QList<NodeItem>> nodes;
+    int traffic = 0;
+    int ticks = 0;
+};
+
+std::unique_ptr<CoreHandler> makeHandler(Recorder &r, const std::shared_ptr<ScriptedRunner> &runner)
+{
+    auto h = std::make_unique<CoreHandler>([&r](CoreStatus s) { r.statuses << s; },
+                                           [&r](const QList<NodeItem> &n) { r.nodes << n; },
+                                           [&r](const TrafficData &) { ++r.traffic; },
+                                           [&r]() -> QCoro::Task<> {
+                                               ++r.ticks;
+                                               co_return;
+                                           });
+    h->setRunner(runner);
+    return h;
+}
+
+} // namespace
+
+class CoreHandlerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void init()
+    {
+        setDelayDuration(20ms);
+        setAppLifecycleState(AppLifecycleState::resumed);
+        setCurrentLanguage(QStringLiteral("en_US"));
+    }
+
+    void initWithoutCore()
+    {
+        ScriptedCore core;
+        core.down = true;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("a"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QVERIFY(!QCoro::waitFor(h->init(core.port, QStringLiteral("s"))).isFailure());
+        QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
+        QCOMPARE(core.requests, 1);
+        // While stopped the loop ticks but sends nothing.
+        QTRY_VERIFY(r.ticks >= 3);
+        QCOMPARE(core.requests, 1);
+        QCOMPARE(h->controller(), QStringLiteral("127.0.0.1:%1").arg(core.port));
+    }
+
+    void initPicksUpRunningCore()
+    {
+        ScriptedCore core;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("b"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::running}));
+        QTRY_VERIFY(!r.nodes.isEmpty());
+        QCOMPARE(r.nodes.first().size(), 3);
+    }
+
+    void startAnswersOnThirdTry()
+    {
+        ScriptedCore core;
+        core.down = true;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("c"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        r.statuses.clear();
+        r.traffic = 0;
+        core.down = false;
+        core.failFirst = 2;
+        core.requests = 0;
+        QCoro::waitFor(h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
+        QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::running}));
+        QCOMPARE(core.requests, 3);
+        QCOMPARE(r.traffic, 1);
+        QCOMPARE(runner->starts, 1);
+        QVERIFY(h->config()["experimental"]["cache_file"]["path"] == (runner->shareDir + "/cache.db").toStdString());
+    }
+
+    void failedStartsStopTheCore_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("host refuses") << true << "VPN access is required to take over network traffic";
+        QTest::newRow("core never answers") << false << "Failed To Start Core.";
+    }
+    void failedStartsStopTheCore()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        ScriptedCore core;
+        core.down = true;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("d"));
+        if (refused)
+            runner->refuse = appLocalizations().vpnAccessRequired();
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        r.statuses.clear();
+        core.requests = 0;
+        const auto error = test::waitCatching(
+            h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
+        QCOMPARE(error, std::optional<QString>(message));
+        QCOMPARE(runner->stops, 1);
+        QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
+        QCOMPARE(core.requests, refused ? 0 : CoreHandler::kStartTries);
+    }
+
+    void hiddenSendsNothing()
+    {
+        ScriptedCore core;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("e"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        setAppLifecycleState(AppLifecycleState::hidden);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        const int requests = core.requests;
+        // Let many loop periods pass: nothing is sent and no tick happens.
+        QTest::qWait(300);
+        QCOMPARE(core.requests, requests);
+        QCOMPARE(r.ticks, 0);
+        setAppLifecycleState(AppLifecycleState::resumed);
+        QTRY_VERIFY(r.ticks > 0);
+        QVERIFY(core.requests > requests);
+    }
+
+    void coreDiesWhileConnected()
+    {
+        ScriptedCore core;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("f"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        QCOMPARE(h->coreStatus(), CoreStatus::running);
+        QTRY_VERIFY(!r.nodes.isEmpty());
+        core.down = true;
+        core.requests = 0;
+        QTRY_COMPARE(h->coreStatus(), CoreStatus::stopped);
+        QCOMPARE(core.requests, CoreHandler::kLivenessTries);
+    }
+
+    void cacheSeed()
+    {
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("g/nested"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QVERIFY(!QCoro::waitFor(h->initCoreCache()).isFailure());
+        const QString file = runner->shareDir + QStringLiteral("/cache.db");
+        QCOMPARE(h->cacheFile(), std::optional<QString>(file));
+        const qint64 seeded = h->getCacheSize();
+        QVERIFY(seeded >= 10);
+
+        for (int size : {9, 10}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(size, 'x'));
+            f.close();
+            QCoro::waitFor(h->initCoreCache());
+            QCOMPARE(h->getCacheSize(), size == 9 ? seeded : qint64(10));
+        }
+        QVERIFY(!h->cleanCoreCache().isFailure());
+        QCOMPARE(h->getCacheSize(), qint64(0));
+
+        runner->shareDir = QStringLiteral("/proc/ardo-cannot-create");
+        QVERIFY(QCoro::waitFor(h->initCoreCache()).isFailure());
+    }
+};
+
+QTEST_GUILESS_MAIN(CoreHandlerTest)
+#include "test_core_handler.moc"
