@@ -169,10 +169,9 @@ private Q_SLOTS:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         ClashApi slow(silent.serverPort(), QString());
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(QCoro::waitFor(slow.updateNode()).isFailure());
-        QVERIFY(t.elapsed() >= ClashApi::kTimeoutMs - 100);
+        const auto r = QCoro::waitFor(slow.updateNode());
+        QVERIFY(r.isFailure());
+        QVERIFY2(r.message->contains(QStringLiteral("timed out")), qPrintable(*r.message));
     }
 };
 
