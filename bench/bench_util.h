@@ -12,15 +12,13 @@
 
 namespace ardo::bench {
 
-inline long peakRssKiB()
-{
+inline long peakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-inline void measure(const char *name, int runs, const std::function<void()> &body)
-{
+inline void measure(const char *name, int runs, const std::function<void()> &body) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;

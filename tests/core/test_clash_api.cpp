@@ -5,10 +5,10 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QHttpServer>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
 
@@ -16,8 +16,7 @@ using namespace ardo;
 
 namespace {
 
-ojson fixture(const char *name)
-{
+ojson fixture(const char *name) {
     QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/core/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("fixture missing");
@@ -34,8 +33,7 @@ struct Seen {
 class ClashApiTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void nodesFromProxies()
-    {
+    void nodesFromProxies() {
         const auto nodes = ClashApi::nodesFromProxies(fixture("proxies.json"));
         QCOMPARE(nodes.size(), 3);
         QCOMPARE(nodes[0].name, QStringLiteral("autoSelect"));
@@ -50,45 +48,42 @@ private Q_SLOTS:
         QVERIFY(nodes[1].id != nodes[2].id && !nodes[1].id.isEmpty());
     }
 
-    void badProxiesAnswersFail_data()
-    {
+    void badProxiesAnswersFail_data() {
         QTest::addColumn<QString>("body");
         QTest::newRow("no proxies") << R"({"message":"Unauthorized"})";
         QTest::newRow("selector missing") << R"({"proxies":{}})";
         QTest::newRow("member missing") << R"({"proxies":{"proxy":{"all":["X"]}}})";
         QTest::newRow("type null") << R"({"proxies":{"proxy":{"all":["X"]},"X":{"type":null}}})";
-        QTest::newRow("history not a list") << R"({"proxies":{"proxy":{"all":["X"]},"X":{"type":"A","history":{}}}})";
+        QTest::newRow("history not a list")
+            << R"({"proxies":{"proxy":{"all":["X"]},"X":{"type":"A","history":{}}}})";
         QTest::newRow("now not a string") << R"({"proxies":{"proxy":{"now":1,"all":[]}}})";
     }
-    void badProxiesAnswersFail()
-    {
+    void badProxiesAnswersFail() {
         QFETCH(QString, body);
-        QVERIFY_THROWS_EXCEPTION(std::exception, ClashApi::nodesFromProxies(ojson::parse(body.toStdString())));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 ClashApi::nodesFromProxies(ojson::parse(body.toStdString())));
     }
 
-    void noNowSelectsNothing()
-    {
+    void noNowSelectsNothing() {
         const auto nodes = ClashApi::nodesFromProxies(
             ojson::parse(R"({"proxies":{"proxy":{"all":["A"]},"A":{"type":"Shadowsocks"}}})"));
         QCOMPARE(nodes.size(), 1);
         QVERIFY(!nodes[0].selected);
     }
 
-    void traffic_data()
-    {
+    void traffic_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("up");
         QTest::addColumn<qint64>("connections");
-        QTest::newRow("full") << R"({"uploadTotal":5,"downloadTotal":6,"memory":7,"connections":[{},{}]})" << true
-                              << qint64(5) << qint64(2);
+        QTest::newRow("full") << R"({"uploadTotal":5,"downloadTotal":6,"memory":7,"connections":[{},{}]})"
+                              << true << qint64(5) << qint64(2);
         QTest::newRow("upload only") << R"({"uploadTotal":5})" << true << qint64(5) << qint64(0);
         QTest::newRow("error answer is zeros") << R"({"message":"x"})" << true << qint64(0) << qint64(0);
         QTest::newRow("connections null") << R"({"connections":null})" << false << qint64(0) << qint64(0);
         QTest::newRow("upload text") << R"({"uploadTotal":"5"})" << false << qint64(0) << qint64(0);
     }
-    void traffic()
-    {
+    void traffic() {
         QFETCH(QString, body);
         QFETCH(bool, ok);
         QFETCH(qint64, up);
@@ -103,14 +98,13 @@ private Q_SLOTS:
         }
     }
 
-    void decodeRejectsNonObjects()
-    {
-        for (const QByteArray &body : {QByteArray("[1]"), QByteArray("\xff\xfe{}"), QByteArray(""), QByteArray("null")})
+    void decodeRejectsNonObjects() {
+        for (const QByteArray &body :
+             {QByteArray("[1]"), QByteArray("\xff\xfe{}"), QByteArray(""), QByteArray("null")})
             QVERIFY_THROWS_EXCEPTION(APPException, ClashApi::decodeObject(body));
     }
 
-    void requests()
-    {
+    void requests() {
         QList<Seen> seen;
         QHttpServer server;
         server.route(QStringLiteral("/<arg>"), [&](const QUrl &, const QHttpServerRequest &r) {
@@ -118,8 +112,9 @@ private Q_SLOTS:
                 {QHttpServerRequest::Method::Get, "GET"},
                 {QHttpServerRequest::Method::Put, "PUT"},
                 {QHttpServerRequest::Method::Patch, "PATCH"}};
-            seen.append({names.value(r.method()), r.url().path(QUrl::FullyEncoded), r.url().query(QUrl::FullyDecoded),
-                         QString::fromUtf8(r.value("Authorization")), r.body()});
+            seen.append({names.value(r.method()), r.url().path(QUrl::FullyEncoded),
+                         r.url().query(QUrl::FullyDecoded), QString::fromUtf8(r.value("Authorization")),
+                         r.body()});
             if (r.url().path().endsWith(QLatin1String("/delay")))
                 return QHttpServerResponse(QJsonObject{{"delay", 42}});
             return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
@@ -133,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(d["delay"] == 42);
         QCOMPARE(seen.last().path, QStringLiteral("/proxies/HK%2001/delay"));
         QVERIFY(seen.last().query.contains(QStringLiteral("timeout=10000")));
-        QVERIFY(seen.last().query.contains(QStringLiteral("url=") + settings::value(QStringLiteral("URL_TEST_URL"))));
+        QVERIFY(seen.last().query.contains(QStringLiteral("url=") +
+                                           settings::value(QStringLiteral("URL_TEST_URL"))));
         QCOMPARE(seen.last().authorization, QString());
 
         QCoro::waitFor(api.delay(QStringLiteral("autoSelect"), true));
@@ -152,8 +148,7 @@ private Q_SLOTS:
         QCOMPARE(seen.last().body, QByteArray(R"({"name":"B"})"));
     }
 
-    void failures()
-    {
+    void failures() {
         // Nothing listens: the transport fails, the polling read turns it into a failure.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));

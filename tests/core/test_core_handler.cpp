@@ -9,10 +9,10 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QHttpServer>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,17 +30,18 @@ struct ScriptedCore {
     int failFirst = 0;
     int requests = 0;
 
-    ScriptedCore()
-    {
-        auto fail = [] { return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable); };
+    ScriptedCore() {
+        auto fail = [] {
+            return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable);
+        };
         server.route(QStringLiteral("/connections"), [this, fail] {
             ++requests;
             if (down || failFirst > 0) {
                 --failFirst;
                 return fail();
             }
-            return QHttpServerResponse(QJsonObject{{"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1},
-                                                   {"connections", QJsonArray{}}});
+            return QHttpServerResponse(QJsonObject{
+                {"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1}, {"connections", QJsonArray{}}});
         });
         server.route(QStringLiteral("/proxies"), [this, fail] {
             ++requests;
@@ -59,15 +60,13 @@ public:
     QString shareDir;
     std::optional<QString> refuse;
     int starts = 0, stops = 0;
-    QCoro::Task<> startCore(QString) override
-    {
+    QCoro::Task<> startCore(QString) override {
         ++starts;
         if (refuse)
             throw APPException(*refuse);
         co_return;
     }
-    QCoro::Task<> stopCore() override
-    {
+    QCoro::Task<> stopCore() override {
         ++stops;
         co_return;
     }
@@ -84,8 +83,7 @@ struct Recorder {
     int ticks = 0;
 };
 
-std::unique_ptr<CoreHandler> makeHandler(Recorder &r, const std::shared_ptr<ScriptedRunner> &runner)
-{
+std::unique_ptr<CoreHandler> makeHandler(Recorder &r, const std::shared_ptr<ScriptedRunner> &runner) {
     auto h = std::make_unique<CoreHandler>([&r](CoreStatus s) { r.statuses << s; },
                                            [&r](const QList<NodeItem> &n) { r.nodes << n; },
                                            [&r](const TrafficData &) { ++r.traffic; },
@@ -104,15 +102,13 @@ class CoreHandlerTest : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         setDelayDuration(20ms);
         setAppLifecycleState(AppLifecycleState::resumed);
         setCurrentLanguage(QStringLiteral("en_US"));
     }
 
-    void initWithoutCore()
-    {
+    void initWithoutCore() {
         ScriptedCore core;
         core.down = true;
         auto runner = std::make_shared<ScriptedRunner>();
@@ -128,8 +124,7 @@ private Q_SLOTS:
         QCOMPARE(h->controller(), QStringLiteral("127.0.0.1:%1").arg(core.port));
     }
 
-    void initPicksUpRunningCore()
-    {
+    void initPicksUpRunningCore() {
         ScriptedCore core;
         auto runner = std::make_shared<ScriptedRunner>();
         runner->shareDir = m_dir.filePath(QStringLiteral("b"));
@@ -141,8 +136,7 @@ private Q_SLOTS:
         QCOMPARE(r.nodes.first().size(), 3);
     }
 
-    void startAnswersOnThirdTry()
-    {
+    void startAnswersOnThirdTry() {
         ScriptedCore core;
         core.down = true;
         auto runner = std::make_shared<ScriptedRunner>();
@@ -155,23 +149,23 @@ private Q_SLOTS:
         core.down = false;
         core.failFirst = 2;
         core.requests = 0;
-        QCoro::waitFor(h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
+        QCoro::waitFor(h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none,
+                                                 ojson::array(), false));
         QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::running}));
         QCOMPARE(core.requests, 3);
         QCOMPARE(r.traffic, 1);
         QCOMPARE(runner->starts, 1);
-        QVERIFY(h->config()["experimental"]["cache_file"]["path"] == (runner->shareDir + "/cache.db").toStdString());
+        QVERIFY(h->config()["experimental"]["cache_file"]["path"] ==
+                (runner->shareDir + "/cache.db").toStdString());
     }
 
-    void failedStartsStopTheCore_data()
-    {
+    void failedStartsStopTheCore_data() {
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("message");
         QTest::newRow("host refuses") << true << "VPN access is required to take over network traffic";
         QTest::newRow("core never answers") << false << "Failed To Start Core.";
     }
-    void failedStartsStopTheCore()
-    {
+    void failedStartsStopTheCore() {
         QFETCH(bool, refused);
         QFETCH(QString, message);
         ScriptedCore core;
@@ -185,16 +179,15 @@ private Q_SLOTS:
         QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
         r.statuses.clear();
         core.requests = 0;
-        const auto error = test::waitCatching(
-            h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
+        const auto error = test::waitCatching(h->runWithDefaultTemplate(
+            ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
         QCOMPARE(error, std::optional<QString>(message));
         QCOMPARE(runner->stops, 1);
         QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
         QCOMPARE(core.requests, refused ? 0 : CoreHandler::kStartTries);
     }
 
-    void hiddenSendsNothing()
-    {
+    void hiddenSendsNothing() {
         ScriptedCore core;
         auto runner = std::make_shared<ScriptedRunner>();
         runner->shareDir = m_dir.filePath(QStringLiteral("e"));
@@ -212,8 +205,7 @@ private Q_SLOTS:
         QVERIFY(core.requests > requests);
     }
 
-    void coreDiesWhileConnected()
-    {
+    void coreDiesWhileConnected() {
         ScriptedCore core;
         auto runner = std::make_shared<ScriptedRunner>();
         runner->shareDir = m_dir.filePath(QStringLiteral("f"));
@@ -228,8 +220,7 @@ private Q_SLOTS:
         QCOMPARE(core.requests, CoreHandler::kLivenessTries);
     }
 
-    void cacheSeed()
-    {
+    void cacheSeed() {
         auto runner = std::make_shared<ScriptedRunner>();
         runner->shareDir = m_dir.filePath(QStringLiteral("g/nested"));
         Recorder r;

@@ -12,30 +12,26 @@ using namespace ardo;
 
 namespace {
 
-ojson outbound(const char *tag, int port)
-{
-    return {{"type", "shadowsocks"}, {"tag", tag},          {"server", "127.0.0.1"},
-            {"server_port", port},   {"method", "aes-128-gcm"}, {"password", "pw"}};
+ojson outbound(const char *tag, int port) {
+    return {{"type", "shadowsocks"},   {"tag", tag},      {"server", "127.0.0.1"}, {"server_port", port},
+            {"method", "aes-128-gcm"}, {"password", "pw"}};
 }
 
-ojson outbounds(int n)
-{
+ojson outbounds(int n) {
     ojson list = ojson::array();
     for (int i = 0; i < n; ++i)
         list.push_back(outbound(i == 0 ? "A" : "B", 8388 + i));
     return list;
 }
 
-std::vector<std::string> tags(const ojson &list)
-{
+std::vector<std::string> tags(const ojson &list) {
     std::vector<std::string> out;
     for (const auto &o : list)
         out.push_back(o.is_string() ? o.get<std::string>() : o["tag"].get<std::string>());
     return out;
 }
 
-std::vector<std::string> dnsServers(const ojson &c)
-{
+std::vector<std::string> dnsServers(const ojson &c) {
     std::vector<std::string> out;
     for (const auto &r : c["dns"]["rules"])
         out.push_back(r["server"]);
@@ -49,18 +45,22 @@ class TemplateTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { setDirectPort(41000); }
 
-    void selectorByOutboundCount()
-    {
-        const ojson none = buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(0), false);
+    void selectorByOutboundCount() {
+        const ojson none =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(0), false);
         QVERIFY(tags(none["outbounds"][0]["outbounds"]) == (std::vector<std::string>{"freedom", "block"}));
         QVERIFY(none["outbounds"][0]["default"] == "freedom");
-        QVERIFY(tags(none["outbounds"]) == (std::vector<std::string>{"proxy", "block", "freedom", "dns-out"}));
+        QVERIFY(tags(none["outbounds"]) ==
+                (std::vector<std::string>{"proxy", "block", "freedom", "dns-out"}));
 
-        const ojson one = buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), false);
+        const ojson one =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), false);
         QVERIFY(one["outbounds"][0]["default"] == "A");
-        QVERIFY(tags(one["outbounds"]) == (std::vector<std::string>{"proxy", "block", "freedom", "dns-out", "A"}));
+        QVERIFY(tags(one["outbounds"]) ==
+                (std::vector<std::string>{"proxy", "block", "freedom", "dns-out", "A"}));
 
-        const ojson two = buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(2), false);
+        const ojson two =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(2), false);
         QVERIFY(tags(two["outbounds"][0]["outbounds"]) ==
                 (std::vector<std::string>{"freedom", "block", "autoSelect", "A", "B"}));
         QVERIFY(two["outbounds"][0]["default"] == "autoSelect");
@@ -71,33 +71,35 @@ private Q_SLOTS:
         QVERIFY(two["outbounds"][5] == outbound("A", 8388));
     }
 
-    void apiAndCache()
-    {
-        const ojson a = buildTemplate({}, {}, QString(), ClashModeType::direct, false, false, IPRoute::none, outbounds(0), false);
+    void apiAndCache() {
+        const ojson a = buildTemplate({}, {}, QString(), ClashModeType::direct, false, false, IPRoute::none,
+                                      outbounds(0), false);
         QVERIFY(a["experimental"]["clash_api"]["external_controller"] == "127.0.0.1:9191");
         QVERIFY(a["experimental"]["clash_api"]["secret"] == "");
         QVERIFY(a["experimental"]["clash_api"]["default_mode"] == "direct");
         QVERIFY(!a["experimental"]["cache_file"].contains("path"));
         QVERIFY(a["inbounds"].size() == 1 && a["inbounds"][0]["listen_port"] == 41000);
 
-        const ojson b = buildTemplate(QStringLiteral("/g/cache.db"), QStringLiteral("127.0.0.1:5000"), QStringLiteral("s"),
-                                      ClashModeType::proxy, true, false, IPRoute::none, outbounds(0), false);
+        const ojson b = buildTemplate(QStringLiteral("/g/cache.db"), QStringLiteral("127.0.0.1:5000"),
+                                      QStringLiteral("s"), ClashModeType::proxy, true, false, IPRoute::none,
+                                      outbounds(0), false);
         QVERIFY(b["experimental"]["cache_file"]["path"] == "/g/cache.db");
         QVERIFY(b["experimental"]["clash_api"]["external_controller"] == "127.0.0.1:5000");
         QVERIFY(b["inbounds"][1]["tag"] == "HTTP/Socks0" && b["inbounds"][1]["listen_port"] == 9111);
         QVERIFY(b["inbounds"][1]["set_system_proxy"] == true);
     }
 
-    void tunnelAndFakeIp()
-    {
-        const ojson real = buildTemplate({}, {}, {}, ClashModeType::rules, true, true, IPRoute::none, outbounds(1), false);
+    void tunnelAndFakeIp() {
+        const ojson real =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, true, IPRoute::none, outbounds(1), false);
         QVERIFY(real["inbounds"][2]["tag"] == "tun-RealIP");
         QVERIFY(!real["dns"].contains("fakeip"));
         QVERIFY(!real["route"]["rules"][4].contains("ip_cidr"));
         QVERIFY(!real["experimental"]["cache_file"].contains("store_fakeip"));
         QCOMPARE(real["dns"]["servers"].size(), std::size_t(5));
 
-        const ojson fake = buildTemplate({}, {}, {}, ClashModeType::rules, false, true, IPRoute::none, outbounds(1), true);
+        const ojson fake =
+            buildTemplate({}, {}, {}, ClashModeType::rules, false, true, IPRoute::none, outbounds(1), true);
         QVERIFY(fake["inbounds"][1]["tag"] == "tun-FakeIP");
         QVERIFY(fake["inbounds"][1].begin().key() == "tag");
         QVERIFY(fake["route"]["rules"][4]["ip_cidr"] == ojson::array({"198.18.0.0/15"}));
@@ -106,50 +108,53 @@ private Q_SLOTS:
         QVERIFY(fake["experimental"]["cache_file"]["store_fakeip"] == true);
 
         // Fake IP without the tunnel changes nothing.
-        const ojson off = buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), false);
-        const ojson offFake = buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), true);
+        const ojson off =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), false);
+        const ojson offFake =
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(1), true);
         QVERIFY(off == offFake);
     }
 
-    void dnsRouting()
-    {
-        const auto none = dnsServers(buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(0), false));
-        QVERIFY(none == (std::vector<std::string>{"dns_freedom", "dns_local", "dns_fakeip", "dns_proxy_without_ecs",
-                                                  "dns_local", "dns_proxy_without_ecs", "dns_fakeip"}));
-        const auto local = dnsServers(buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::localDNS, outbounds(0), false));
+    void dnsRouting() {
+        const auto none = dnsServers(
+            buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, outbounds(0), false));
+        QVERIFY(none ==
+                (std::vector<std::string>{"dns_freedom", "dns_local", "dns_fakeip", "dns_proxy_without_ecs",
+                                          "dns_local", "dns_proxy_without_ecs", "dns_fakeip"}));
+        const auto local = dnsServers(buildTemplate({}, {}, {}, ClashModeType::rules, true, false,
+                                                    IPRoute::localDNS, outbounds(0), false));
         QCOMPARE(local.size(), std::size_t(8));
         QCOMPARE(local[5], std::string("dns_local"));
-        const auto remote = dnsServers(buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::remoteDNS, outbounds(0), false));
+        const auto remote = dnsServers(buildTemplate({}, {}, {}, ClashModeType::rules, true, false,
+                                                     IPRoute::remoteDNS, outbounds(0), false));
         QCOMPARE(remote[5], std::string("dns_proxy_without_ecs"));
         QCOMPARE(remote[6], std::string("dns_proxy_without_ecs"));
     }
 
-    void buildsAreIndependent()
-    {
+    void buildsAreIndependent() {
         const ojson before = singBoxTemplate();
-        buildTemplate(QStringLiteral("/x"), QStringLiteral("1.2.3.4:1"), QStringLiteral("s"), ClashModeType::proxy, true,
-                      true, IPRoute::remoteDNS, outbounds(2), true);
+        buildTemplate(QStringLiteral("/x"), QStringLiteral("1.2.3.4:1"), QStringLiteral("s"),
+                      ClashModeType::proxy, true, true, IPRoute::remoteDNS, outbounds(2), true);
         QVERIFY(singBoxTemplate() == before);
-        const ojson plain = buildTemplate({}, {}, {}, ClashModeType::rules, false, false, IPRoute::none, outbounds(0), false);
+        const ojson plain =
+            buildTemplate({}, {}, {}, ClashModeType::rules, false, false, IPRoute::none, outbounds(0), false);
         QCOMPARE(plain["inbounds"].size(), std::size_t(1));
         QCOMPARE(plain["outbounds"].size(), std::size_t(4));
     }
 
-    void outboundsNeedStringTags()
-    {
+    void outboundsNeedStringTags() {
         ojson bad = outbounds(2);
         bad[1].erase("tag");
-        QVERIFY_THROWS_EXCEPTION(TemplateTypeError,
-                                 buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, bad, false));
+        QVERIFY_THROWS_EXCEPTION(TemplateTypeError, buildTemplate({}, {}, {}, ClashModeType::rules, true,
+                                                                  false, IPRoute::none, bad, false));
         ojson numeric = ojson::array({{{"type", "direct"}, {"tag", 5}}});
-        QVERIFY_THROWS_EXCEPTION(TemplateTypeError,
-                                 buildTemplate({}, {}, {}, ClashModeType::rules, true, false, IPRoute::none, numeric, false));
+        QVERIFY_THROWS_EXCEPTION(TemplateTypeError, buildTemplate({}, {}, {}, ClashModeType::rules, true,
+                                                                  false, IPRoute::none, numeric, false));
     }
 
     // Every combination of mode, inbounds, fake IP, DNS routing and outbound count
     // must be accepted by the pinned core.
-    void everyCombinationPassesTheCoreCheck()
-    {
+    void everyCombinationPassesTheCoreCheck() {
         const QString core = settings::corePath();
         QVERIFY2(!core.isEmpty(), "the proxy core is not installed (run scripts/setup)");
         QTemporaryDir dir;
@@ -160,9 +165,10 @@ private Q_SLOTS:
                     for (bool tun : {false, true})
                         for (bool fake : {false, true})
                             for (auto dns : {IPRoute::none, IPRoute::localDNS, IPRoute::remoteDNS}) {
-                                const ojson c = buildTemplate(dir.filePath(QStringLiteral("cache.db")),
-                                                              QStringLiteral("127.0.0.1:9555"), QStringLiteral("secret"),
-                                                              mode, mixed, tun, dns, outbounds(n), fake);
+                                const ojson c =
+                                    buildTemplate(dir.filePath(QStringLiteral("cache.db")),
+                                                  QStringLiteral("127.0.0.1:9555"), QStringLiteral("secret"),
+                                                  mode, mixed, tun, dns, outbounds(n), fake);
                                 const QString file = dir.filePath(QStringLiteral("c%1.json").arg(checked++));
                                 QFile f(file);
                                 QVERIFY(f.open(QIODevice::WriteOnly));
@@ -172,14 +178,15 @@ private Q_SLOTS:
                                 check.start(core, {QStringLiteral("check"), QStringLiteral("-c"), file});
                                 QVERIFY(check.waitForFinished(30000));
                                 QVERIFY2(check.exitCode() == 0,
-                                         qPrintable(QStringLiteral("n=%1 mode=%2 mixed=%3 tun=%4 fake=%5 dns=%6: %7")
-                                                        .arg(n)
-                                                        .arg(valueName(mode))
-                                                        .arg(mixed)
-                                                        .arg(tun)
-                                                        .arg(fake)
-                                                        .arg(valueName(dns))
-                                                        .arg(QString::fromUtf8(check.readAllStandardError()))));
+                                         qPrintable(
+                                             QStringLiteral("n=%1 mode=%2 mixed=%3 tun=%4 fake=%5 dns=%6: %7")
+                                                 .arg(n)
+                                                 .arg(valueName(mode))
+                                                 .arg(mixed)
+                                                 .arg(tun)
+                                                 .arg(fake)
+                                                 .arg(valueName(dns))
+                                                 .arg(QString::fromUtf8(check.readAllStandardError()))));
                             }
         QCOMPARE(checked, 216);
     }

@@ -11,8 +11,7 @@
 
 namespace ardo::test {
 
-inline std::optional<QString> waitCatching(QCoro::Task<> task)
-{
+inline std::optional<QString> waitCatching(QCoro::Task<> task) {
     std::optional<QString> error;
     auto wrapper = [](QCoro::Task<> t, std::optional<QString> *err) -> QCoro::Task<> {
         try {

@@ -10,17 +10,18 @@ using V = AppLocalizations::Variant;
 class CatalogueTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void everyKeyInEveryVariant()
-    {
+    void everyKeyInEveryVariant() {
         int twOverrides = 0, hkOverrides = 0;
         const auto &zh = AppLocalizations::forVariant(V::Zh);
         for (int i = 0; i < kMessageCount; ++i) {
             const auto key = static_cast<MsgKey>(i);
             for (V v : {V::En, V::Zh, V::ZhTw, V::ZhHk})
-                QVERIFY2(!AppLocalizations::forVariant(v).text(key).isEmpty(), qPrintable(AppLocalizations::keyName(key)));
+                QVERIFY2(!AppLocalizations::forVariant(v).text(key).isEmpty(),
+                         qPrintable(AppLocalizations::keyName(key)));
             twOverrides += AppLocalizations::forVariant(V::ZhTw).text(key) != zh.text(key);
             hkOverrides += AppLocalizations::forVariant(V::ZhHk).text(key) != zh.text(key);
-            QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)), std::optional<MsgKey>(key));
+            QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
+                     std::optional<MsgKey>(key));
         }
         QCOMPARE(kMessageCount, 101);
         // Overrides that repeat the Simplified text are not counted by a comparison;
@@ -29,28 +30,65 @@ private Q_SLOTS:
         QCOMPARE(hkOverrides, 81);
     }
 
-    void variantTexts_data()
-    {
+    void variantTexts_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("hk overrides") << "zh" << "HK" << "dashboardTitle" << "控制台";
-        QTest::newRow("tw inherits") << "zh" << "TW" << "dashboardTitle" << "控制面板";
-        QTest::newRow("cn") << "zh" << "CN" << "dashboardTitle" << "控制面板";
-        QTest::newRow("en") << "en" << "US" << "dashboardTitle" << "Home";
-        QTest::newRow("en_GB") << "en" << "GB" << "modeProxy" << "Proxy";
-        QTest::newRow("zh_SG") << "zh" << "SG" << "modeProxy" << "全局";
-        QTest::newRow("plain zh") << "zh" << "" << "modeProxy" << "全局";
-        QTest::newRow("tw proxy") << "zh" << "TW" << "modeProxy" << "代理";
-        QTest::newRow("hk proxy") << "zh" << "HK" << "modeProxy" << "全域";
-        QTest::newRow("tw exit") << "zh" << "TW" << "trayExit" << "結束";
-        QTest::newRow("hk exit inherits") << "zh" << "HK" << "trayExit" << "退出";
-        QTest::newRow("keyword key") << "zh" << "TW" << "delete" << "刪除";
-        QTest::newRow("core failure hk") << "zh" << "HK" << "failedToStartCore" << "啟動核心失敗，請查看日誌或重試";
+        QTest::newRow("hk overrides") << "zh"
+                                      << "HK"
+                                      << "dashboardTitle"
+                                      << "控制台";
+        QTest::newRow("tw inherits") << "zh"
+                                     << "TW"
+                                     << "dashboardTitle"
+                                     << "控制面板";
+        QTest::newRow("cn") << "zh"
+                            << "CN"
+                            << "dashboardTitle"
+                            << "控制面板";
+        QTest::newRow("en") << "en"
+                            << "US"
+                            << "dashboardTitle"
+                            << "Home";
+        QTest::newRow("en_GB") << "en"
+                               << "GB"
+                               << "modeProxy"
+                               << "Proxy";
+        QTest::newRow("zh_SG") << "zh"
+                               << "SG"
+                               << "modeProxy"
+                               << "全局";
+        QTest::newRow("plain zh") << "zh"
+                                  << ""
+                                  << "modeProxy"
+                                  << "全局";
+        QTest::newRow("tw proxy") << "zh"
+                                  << "TW"
+                                  << "modeProxy"
+                                  << "代理";
+        QTest::newRow("hk proxy") << "zh"
+                                  << "HK"
+                                  << "modeProxy"
+                                  << "全域";
+        QTest::newRow("tw exit") << "zh"
+                                 << "TW"
+                                 << "trayExit"
+                                 << "結束";
+        QTest::newRow("hk exit inherits") << "zh"
+                                          << "HK"
+                                          << "trayExit"
+                                          << "退出";
+        QTest::newRow("keyword key") << "zh"
+                                     << "TW"
+                                     << "delete"
+                                     << "刪除";
+        QTest::newRow("core failure hk") << "zh"
+                                         << "HK"
+                                         << "failedToStartCore"
+                                         << "啟動核心失敗，請查看日誌或重試";
     }
-    void variantTexts()
-    {
+    void variantTexts() {
         QFETCH(QString, language);
         QFETCH(QString, country);
         QFETCH(QString, key);
@@ -60,12 +98,12 @@ private Q_SLOTS:
         QCOMPARE(lookupAppLocalizations({language, country}).text(*msg), expected);
     }
 
-    void unsupportedLocales()
-    {
+    void unsupportedLocales() {
         QVERIFY(!isSupported({QStringLiteral("fr"), QStringLiteral("FR")}));
         QVERIFY(isSupported({QStringLiteral("en"), QString()}));
         QVERIFY(isSupported({QStringLiteral("zh"), QStringLiteral("TW")}));
-        QVERIFY_THROWS_EXCEPTION(APPException, lookupAppLocalizations({QStringLiteral("fr"), QStringLiteral("FR")}));
+        QVERIFY_THROWS_EXCEPTION(APPException,
+                                 lookupAppLocalizations({QStringLiteral("fr"), QStringLiteral("FR")}));
         try {
             lookupAppLocalizations({QStringLiteral("de"), QStringLiteral("DE")});
         } catch (const APPException &e) {
@@ -75,31 +113,37 @@ private Q_SLOTS:
         QCOMPARE(supportedLocales().first().toString(), QStringLiteral("zh_CN"));
     }
 
-    void parseLocaleTable_data()
-    {
+    void parseLocaleTable_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zh_TW gives HK") << "zh_TW" << "zh_HK";
-        QTest::newRow("zh_Hant_TW") << "zh_Hant_TW" << "zh_HK";
-        QTest::newRow("hk") << "zh_HK" << "zh_HK";
-        QTest::newRow("en_GB") << "en_GB" << "en_US";
-        QTest::newRow("EN upper") << "EN" << "en_US";
-        QTest::newRow("fr") << "fr" << "zh_CN";
-        QTest::newRow("empty") << "" << "zh_CN";
-        QTest::newRow("zh_CN") << "zh_CN" << "zh_CN";
+        QTest::newRow("zh_TW gives HK") << "zh_TW"
+                                        << "zh_HK";
+        QTest::newRow("zh_Hant_TW") << "zh_Hant_TW"
+                                    << "zh_HK";
+        QTest::newRow("hk") << "zh_HK"
+                            << "zh_HK";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "en_US";
+        QTest::newRow("EN upper") << "EN"
+                                  << "en_US";
+        QTest::newRow("fr") << "fr"
+                            << "zh_CN";
+        QTest::newRow("empty") << ""
+                               << "zh_CN";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "zh_CN";
     }
-    void parseLocaleTable()
-    {
+    void parseLocaleTable() {
         QFETCH(QString, language);
         QFETCH(QString, expected);
         QCOMPARE(parseLocale(language).toString(), expected);
     }
 
-    void currentFollowsLanguage()
-    {
+    void currentFollowsLanguage() {
         setCurrentLanguage(QStringLiteral("zh_TW"));
         QCOMPARE(appLocalizations().variant(), V::ZhHk);
-        QCOMPARE(L10n::instance()->messages().value(QStringLiteral("navHome")).toString(), QStringLiteral("主頁"));
+        QCOMPARE(L10n::instance()->messages().value(QStringLiteral("navHome")).toString(),
+                 QStringLiteral("主頁"));
         setCurrentLanguage(QStringLiteral("en_US"));
         QCOMPARE(appLocalizations().noProfile(), QStringLiteral("No Profile."));
     }

@@ -12,8 +12,7 @@ namespace {
 class ScriptedHandler : public MethodCallHandler {
 public:
     std::optional<ReplySink> kept;
-    void handle(const QString &method, const QVariant &argument, ReplySink reply) override
-    {
+    void handle(const QString &method, const QVariant &argument, ReplySink reply) override {
         if (method == QLatin1String("echo")) {
             reply(ChannelReply::success(argument));
         } else if (method == QLatin1String("twice")) {
@@ -36,8 +35,7 @@ public:
 class MethodChannelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void replies()
-    {
+    void replies() {
         ScriptedHandler handler;
         MethodChannel *channel = MethodChannel::named(QStringLiteral("test/replies"));
         channel->setMethodCallHandler(&handler);
@@ -64,14 +62,13 @@ private Q_SLOTS:
         channel->setMethodCallHandler(nullptr);
     }
 
-    void noHandlerIsNotImplemented()
-    {
-        auto reply = QCoro::waitFor(MethodChannel::named(QStringLiteral("test/none"))->invokeMethod(QStringLiteral("x")));
+    void noHandlerIsNotImplemented() {
+        auto reply = QCoro::waitFor(
+            MethodChannel::named(QStringLiteral("test/none"))->invokeMethod(QStringLiteral("x")));
         QCOMPARE(reply.kind, ChannelReply::Kind::NotImplemented);
     }
 
-    void replyIsAsynchronous()
-    {
+    void replyIsAsynchronous() {
         ScriptedHandler handler;
         MethodChannel *channel = MethodChannel::named(QStringLiteral("test/async"));
         channel->setMethodCallHandler(&handler);

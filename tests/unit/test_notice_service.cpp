@@ -9,8 +9,7 @@ using namespace ardo;
 class NoticeServiceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void kinds_data()
-    {
+    void kinds_data() {
         QTest::addColumn<bool>("isError");
         QTest::addColumn<bool>("isWarnning");
         QTest::addColumn<int>("kind");
@@ -21,8 +20,7 @@ private Q_SLOTS:
         QTest::newRow("error") << true << false << int(NoticeService::Kind::Error) << true << 0;
         QTest::newRow("error wins") << true << true << int(NoticeService::Kind::Error) << true << 0;
     }
-    void kinds()
-    {
+    void kinds() {
         QFETCH(bool, isError);
         QFETCH(bool, isWarnning);
         QFETCH(int, kind);
@@ -37,8 +35,7 @@ private Q_SLOTS:
         notices->dismiss();
     }
 
-    void plainNoticeClosesItselfAndIsReplaced()
-    {
+    void plainNoticeClosesItselfAndIsReplaced() {
         auto *notices = NoticeService::instance();
         showSnack(QStringLiteral("first"), true);
         showSnack(QStringLiteral("second"));

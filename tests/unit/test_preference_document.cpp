@@ -6,19 +6,18 @@
 #include "state/preference_store.h"
 #include "state/secret_store.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QCoroTask>
 
 using namespace ardo;
 
 namespace {
 
 // Test documents live in tests/fixtures/preferences/documents.json, by case name.
-QString fixture(const char *name)
-{
+QString fixture(const char *name) {
     static const ojson all = [] {
         QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/preferences/documents.json"));
         if (!f.open(QIODevice::ReadOnly))
@@ -28,13 +27,13 @@ QString fixture(const char *name)
     return QString::fromStdString(all.at(name).get<std::string>());
 }
 
-QString storedDocument()
-{
-    return PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey)).value_or(QString());
+QString storedDocument() {
+    return PreferenceStore::instance()
+        .getString(QString::fromLatin1(GlobalProvider::preferenceKey))
+        .value_or(QString());
 }
 
-std::unique_ptr<GlobalProvider> startedStore()
-{
+std::unique_ptr<GlobalProvider> startedStore() {
     auto store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
     QCoro::waitFor(store->init());
     return store;
@@ -46,8 +45,7 @@ class PreferenceDocumentTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void firstAndSecondStart()
-    {
+    void firstAndSecondStart() {
         test::TempState state;
         setDirectPort(std::nullopt);
         int apiPort = 0, directApiPort = 0;
@@ -80,14 +78,13 @@ private Q_SLOTS:
         QCOMPARE(second->clashApiPwd(), secret);
     }
 
-    void memberOrder()
-    {
+    void memberOrder() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         std::vector<std::unique_ptr<ProfileItem>> profiles;
         profiles.push_back(ProfileItem::fromJson(ojson::parse(fixture("profile").toStdString())));
-        profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://b.invalid"), QStringLiteral("B"),
-                                                         ProfileContentType::remote));
+        profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://b.invalid"),
+                                                         QStringLiteral("B"), ProfileContentType::remote));
         store.replaceAllProfile(std::move(profiles));
         store.setRouteType(ClashModeType::direct);
         store.setIpRoute(IPRoute::remoteDNS);
@@ -95,11 +92,12 @@ private Q_SLOTS:
         std::vector<std::string> keys;
         for (const auto &item : doc.items())
             keys.push_back(item.key());
-        const std::vector<std::string> expected{
-            "_enabledMixed", "_enabledTun",     "_filterTimeout", "_sortNodesByDelay", "_proxyIpv6",
-            "_agreePrivacyPolicy", "_useDarkMode", "_usingProfileId", "_tunMode",       "_language",
-            "_region",       "_mixedPort",      "_clashApiPort",   "_directAPIPort",    "_ipRoute",
-            "_routeType",    "_allProfile"};
+        const std::vector<std::string> expected{"_enabledMixed",     "_enabledTun",     "_filterTimeout",
+                                                "_sortNodesByDelay", "_proxyIpv6",      "_agreePrivacyPolicy",
+                                                "_useDarkMode",      "_usingProfileId", "_tunMode",
+                                                "_language",         "_region",         "_mixedPort",
+                                                "_clashApiPort",     "_directAPIPort",  "_ipRoute",
+                                                "_routeType",        "_allProfile"};
         QCOMPARE(keys, expected);
         QVERIFY(doc["_routeType"] == 2);
         QVERIFY(doc["_ipRoute"] == 2);
@@ -109,15 +107,15 @@ private Q_SLOTS:
         for (const auto &item : doc["_allProfile"][0].items())
             profileKeys.push_back(item.key());
         const std::vector<std::string> expectedProfileKeys{
-            "id",      "pladID", "iapData", "payment",   "lastUpdate", "name",        "data",          "profileType",
-            "profileRunType", "profileContentType", "content", "total", "nodes", "used", "webUrl", "expiredDate",
-            "updateInterval"};
+            "id",          "pladID",        "iapData",     "payment",        "lastUpdate",
+            "name",        "data",          "profileType", "profileRunType", "profileContentType",
+            "content",     "total",         "nodes",       "used",           "webUrl",
+            "expiredDate", "updateInterval"};
         QCOMPARE(profileKeys, expectedProfileKeys);
         QVERIFY(doc["_allProfile"][0]["nodes"].is_string());
     }
 
-    void partialLoads()
-    {
+    void partialLoads() {
         struct Case {
             const char *name;
             QString document;
@@ -188,7 +186,8 @@ private Q_SLOTS:
         };
         for (const Case &c : cases) {
             test::TempState state;
-            PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), c.document);
+            PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey),
+                                                  c.document);
             GlobalProvider store(GlobalProvider::Options{false});
             QCoro::waitFor(store.tryLoadPreference());
             qInfo() << "case:" << c.name;
@@ -198,10 +197,10 @@ private Q_SLOTS:
         }
     }
 
-    void legacySecretMovesToCredentialStore()
-    {
+    void legacySecretMovesToCredentialStore() {
         test::TempState state;
-        PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), fixture("legacy secret"));
+        PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey),
+                                              fixture("legacy secret"));
         {
             GlobalProvider store(GlobalProvider::Options{false});
             QCoro::waitFor(store.init());
@@ -209,12 +208,13 @@ private Q_SLOTS:
             // The next save moves it out of the document.
             QCoro::waitFor(store.savePreference());
             QVERIFY(!storedDocument().contains(QStringLiteral("legacy")));
-            QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(SecretStore::read()) == std::optional<QString>(QStringLiteral("legacy")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(SecretStore::read()) ==
+                                         std::optional<QString>(QStringLiteral("legacy")),
+                                     10000);
         }
     }
 
-    void firstStartWithoutDocumentKeepsDefaults()
-    {
+    void firstStartWithoutDocumentKeepsDefaults() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         QCoro::waitFor(store.tryLoadPreference());

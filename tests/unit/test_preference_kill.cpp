@@ -17,8 +17,7 @@ using namespace ardo;
 namespace {
 
 // Child mode: save ever-changing documents with many profiles until killed.
-int runWriter(const QString &root)
-{
+int runWriter(const QString &root) {
     paths::setStateRoot(root);
     GlobalProvider store(GlobalProvider::Options{false});
     std::vector<std::unique_ptr<ProfileItem>> profiles;
@@ -26,8 +25,8 @@ int runWriter(const QString &root)
         ProfileFields f;
         f.data = QString(2000, QLatin1Char('x'));
         profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://s.invalid/%1").arg(i),
-                                                         QStringLiteral("P%1").arg(i), ProfileContentType::remote,
-                                                         std::move(f)));
+                                                         QStringLiteral("P%1").arg(i),
+                                                         ProfileContentType::remote, std::move(f)));
     }
     store.replaceAllProfile(std::move(profiles));
     for (int n = 0;; ++n) {
@@ -44,8 +43,7 @@ int runWriter(const QString &root)
 class PreferenceKillTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void killWhileSaving()
-    {
+    void killWhileSaving() {
         test::TempState state;
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
@@ -60,7 +58,8 @@ private Q_SLOTS:
             QVERIFY(writer.waitForFinished());
 
             PreferenceStore::reset();
-            const auto text = PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey));
+            const auto text =
+                PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey));
             QVERIFY2(text.has_value(), "the document vanished");
             const ojson doc = ojson::parse(text->toStdString(), nullptr, false);
             QVERIFY2(!doc.is_discarded(), "the document does not parse");
@@ -69,8 +68,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (argc == 3 && QByteArray(argv[1]) == "--writer") {
         QCoreApplication app(argc, argv);
         return runWriter(QString::fromLocal8Bit(argv[2]));

@@ -14,14 +14,14 @@ using namespace ardo;
 class SecretStoreTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void roundTrip()
-    {
+    void roundTrip() {
         const bool expectService = qEnvironmentVariable("ARDO_EXPECT_SECRET_SERVICE") == QLatin1String("1");
         test::TempState state;
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("first-secret"))));
         QCOMPARE(QCoro::waitFor(SecretStore::read()), std::optional<QString>(QStringLiteral("first-secret")));
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("second-secret"))));
-        QCOMPARE(QCoro::waitFor(SecretStore::read()), std::optional<QString>(QStringLiteral("second-secret")));
+        QCOMPARE(QCoro::waitFor(SecretStore::read()),
+                 std::optional<QString>(QStringLiteral("second-secret")));
 
         const QString fallback = SecretStore::fallbackFile();
         if (expectService) {

@@ -10,8 +10,7 @@ using namespace ardo;
 class SimpleMutexTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void wakingOrder()
-    {
+    void wakingOrder() {
         SimpleMutex mutex;
         QStringList log;
         int holders = 0, maxHolders = 0;
@@ -38,8 +37,7 @@ private Q_SLOTS:
         QVERIFY(!mutex.isLocked());
     }
 
-    void releaseWhenFreeIsHarmless()
-    {
+    void releaseWhenFreeIsHarmless() {
         SimpleMutex mutex;
         mutex.release();
         QVERIFY(!mutex.isLocked());

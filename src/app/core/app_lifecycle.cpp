@@ -8,11 +8,14 @@ namespace {
 AppLifecycleState g_state = AppLifecycleState::resumed;
 }
 
-AppLifecycleState appLifecycleState() { return g_state; }
-void setAppLifecycleState(AppLifecycleState state) { g_state = state; }
+AppLifecycleState appLifecycleState() {
+    return g_state;
+}
+void setAppLifecycleState(AppLifecycleState state) {
+    g_state = state;
+}
 
-void followApplicationState()
-{
+void followApplicationState() {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app)
         return;

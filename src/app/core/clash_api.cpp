@@ -15,14 +15,12 @@ namespace ardo {
 ClashApi::ClashApi(int port, const QString &secret, QObject *parent)
     : QObject(parent)
     , m_baseUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port))
-    , m_authorization(secret.isEmpty() ? QString() : QStringLiteral("Bearer ") + secret)
-{
+    , m_authorization(secret.isEmpty() ? QString() : QStringLiteral("Bearer ") + secret) {
     // The control API is on loopback: never through a proxy from the environment.
     m_nam.setProxy(QNetworkProxy::NoProxy);
 }
 
-QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query) const
-{
+QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query) const {
     QUrl url(m_baseUrl);
     url.setPath(path, QUrl::DecodedMode);
     if (!query.isEmpty())
@@ -34,8 +32,7 @@ QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query) c
     return req;
 }
 
-QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QByteArray body)
-{
+QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QByteArray body) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_nam.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
@@ -49,31 +46,28 @@ QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QBy
     co_return reply->readAll();
 }
 
-QCoro::Task<QByteArray> ClashApi::httpGet(QString path, QUrlQuery query)
-{
+QCoro::Task<QByteArray> ClashApi::httpGet(QString path, QUrlQuery query) {
     co_return co_await send(request(path, query), "GET", {});
 }
 
-QCoro::Task<QByteArray> ClashApi::httpPut(QString path, ojson body)
-{
+QCoro::Task<QByteArray> ClashApi::httpPut(QString path, ojson body) {
     QNetworkRequest req = request(path);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     co_return co_await send(req, "PUT", QByteArray::fromStdString(body.dump()));
 }
 
-QCoro::Task<Result<QByteArray>> ClashApi::httpPatch(QString path, ojson body)
-{
+QCoro::Task<Result<QByteArray>> ClashApi::httpPatch(QString path, ojson body) {
     QNetworkRequest req = request(path);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     try {
-        co_return Result<QByteArray>::success(co_await send(req, "PATCH", QByteArray::fromStdString(body.dump())));
+        co_return Result<QByteArray>::success(
+            co_await send(req, "PATCH", QByteArray::fromStdString(body.dump())));
     } catch (const std::exception &e) {
         co_return Result<QByteArray>::failure(exceptionText(e), ErrorType::failedToDoHTTP);
     }
 }
 
-ojson ClashApi::decodeObject(const QByteArray &body)
-{
+ojson ClashApi::decodeObject(const QByteArray &body) {
     // Invalid UTF-8 is a decoding failure, as for any other malformed answer.
     ojson j = ojson::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
@@ -82,20 +76,17 @@ ojson ClashApi::decodeObject(const QByteArray &body)
 }
 
 // GCC 12 miscompiles QStringLiteral inside a co_await expression: paths are built first.
-QCoro::Task<ojson> ClashApi::getProxies()
-{
+QCoro::Task<ojson> ClashApi::getProxies() {
     const QString path = QString::fromLatin1("/proxies");
     co_return decodeObject(co_await httpGet(path));
 }
 
-QCoro::Task<ojson> ClashApi::connections()
-{
+QCoro::Task<ojson> ClashApi::connections() {
     const QString path = QString::fromLatin1("/connections");
     co_return decodeObject(co_await httpGet(path));
 }
 
-QCoro::Task<ojson> ClashApi::delay(QString name, bool isGroup)
-{
+QCoro::Task<ojson> ClashApi::delay(QString name, bool isGroup) {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("timeout"), QStringLiteral("10000"));
     query.addQueryItem(QStringLiteral("url"), settings::value(QStringLiteral("URL_TEST_URL")));
@@ -112,27 +103,25 @@ QCoro::Task<ojson> ClashApi::delay(QString name, bool isGroup)
     co_return decodeObject(co_await send(req, "GET", {}));
 }
 
-QCoro::Task<> ClashApi::change(QString name)
-{
+QCoro::Task<> ClashApi::change(QString name) {
     ojson body = ojson::object();
     body["name"] = name.toStdString();
     const QString path = QString::fromLatin1("/proxies/proxy");
     co_await httpPut(path, std::move(body));
 }
 
-QCoro::Task<Result<bool>> ClashApi::changeMode(ClashModeType mode)
-{
+QCoro::Task<Result<bool>> ClashApi::changeMode(ClashModeType mode) {
     ojson body = ojson::object();
     body["mode"] = valueName(mode).toStdString();
     const QString path = QString::fromLatin1("/configs");
     const auto r = co_await httpPatch(path, std::move(body));
     if (r.isFailure())
-        co_return Result<bool>::failure(r.message.value_or(QString()), ErrorType::failedToDoHTTP, r.stackTrace);
+        co_return Result<bool>::failure(r.message.value_or(QString()), ErrorType::failedToDoHTTP,
+                                        r.stackTrace);
     co_return Result<bool>::success(true);
 }
 
-QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body)
-{
+QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body) {
     const ojson &proxies = body.at("proxies");
     if (!proxies.is_object())
         throw APPException(QStringLiteral("\"proxies\" is not an object"));
@@ -173,8 +162,7 @@ QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body)
     return nodes;
 }
 
-TrafficData ClashApi::trafficFromConnections(const ojson &c)
-{
+TrafficData ClashApi::trafficFromConnections(const ojson &c) {
     TrafficData t;
     auto integer = [&c](const char *key, qint64 &field) {
         if (!c.contains(key))
@@ -195,8 +183,7 @@ TrafficData ClashApi::trafficFromConnections(const ojson &c)
     return t;
 }
 
-QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode()
-{
+QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode() {
     try {
         co_return Result<QList<NodeItem>>::success(nodesFromProxies(co_await getProxies()));
     } catch (const std::exception &e) {
@@ -204,8 +191,7 @@ QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode()
     }
 }
 
-QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData()
-{
+QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData() {
     try {
         const TrafficData t = trafficFromConnections(co_await connections());
         if (onTrafficUpdated)

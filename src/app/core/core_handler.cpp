@@ -23,14 +23,13 @@ CoreHandler::CoreHandler(StatusCallback onStatusChanged, NodesCallback onNodesUp
     , m_onStatusChanged(std::move(onStatusChanged))
     , m_onNodesUpdated(std::move(onNodesUpdated))
     , m_onTrafficUpdated(std::move(onTrafficUpdated))
-    , m_onTick(std::move(onTick))
-{
+    , m_onTick(std::move(onTick)) {}
+
+CoreHandler::~CoreHandler() {
+    *m_alive = false;
 }
 
-CoreHandler::~CoreHandler() { *m_alive = false; }
-
-QCoro::Task<Result<int>> CoreHandler::init(int port, QString secret)
-{
+QCoro::Task<Result<int>> CoreHandler::init(int port, QString secret) {
     m_secret = secret;
     m_controller = QStringLiteral("127.0.0.1:") + QString::number(port);
     m_clashApi = new ClashApi(port, secret, this);
@@ -51,8 +50,7 @@ QCoro::Task<Result<int>> CoreHandler::init(int port, QString secret)
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<> CoreHandler::coreLoop()
-{
+QCoro::Task<> CoreHandler::coreLoop() {
     const auto alive = m_alive;
     while (*alive) {
         if (appLifecycleState() == AppLifecycleState::resumed) {
@@ -84,8 +82,7 @@ QCoro::Task<> CoreHandler::coreLoop()
     }
 }
 
-QCoro::Task<bool> CoreHandler::checkCoreIsRunning(int tryTimes)
-{
+QCoro::Task<bool> CoreHandler::checkCoreIsRunning(int tryTimes) {
     const auto alive = m_alive;
     for (int i = 0; i < tryTimes; ++i) {
         const auto r = co_await updateTrafficData();
@@ -100,8 +97,7 @@ QCoro::Task<bool> CoreHandler::checkCoreIsRunning(int tryTimes)
     co_return false;
 }
 
-void CoreHandler::updateCoreStatus(CoreStatus status)
-{
+void CoreHandler::updateCoreStatus(CoreStatus status) {
     if (status == m_coreStatus)
         return;
     m_coreStatus = status;
@@ -111,14 +107,13 @@ void CoreHandler::updateCoreStatus(CoreStatus status)
 }
 
 QCoro::Task<> CoreHandler::runWithDefaultTemplate(ClashModeType mode, bool mixed, bool tun, IPRoute ipRoute,
-                                                  ojson outbounds, bool fakeIp)
-{
-    m_config = buildTemplate(m_cacheFile, m_controller, m_secret, mode, mixed, tun, ipRoute, outbounds, fakeIp);
+                                                  ojson outbounds, bool fakeIp) {
+    m_config =
+        buildTemplate(m_cacheFile, m_controller, m_secret, mode, mixed, tun, ipRoute, outbounds, fakeIp);
     co_await startCore();
 }
 
-QCoro::Task<> CoreHandler::startCore()
-{
+QCoro::Task<> CoreHandler::startCore() {
     std::exception_ptr failure;
     try {
         updateCoreStatus(CoreStatus::loading);
@@ -142,8 +137,7 @@ QCoro::Task<> CoreHandler::startCore()
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<Result<bool>> CoreHandler::stopCore()
-{
+QCoro::Task<Result<bool>> CoreHandler::stopCore() {
     updateCoreStatus(CoreStatus::loading);
     std::optional<QString> error;
     try {
@@ -158,8 +152,7 @@ QCoro::Task<Result<bool>> CoreHandler::stopCore()
     co_return Result<bool>::success(true);
 }
 
-QCoro::Task<Result<bool>> CoreHandler::initCoreCache()
-{
+QCoro::Task<Result<bool>> CoreHandler::initCoreCache() {
     try {
         if (!m_runner)
             throw APPException(QStringLiteral("no core runner"));
@@ -184,23 +177,20 @@ QCoro::Task<Result<bool>> CoreHandler::initCoreCache()
     }
 }
 
-qint64 CoreHandler::getCacheSize() const
-{
+qint64 CoreHandler::getCacheSize() const {
     if (!m_cacheFile)
         return 0;
     const QFileInfo info(*m_cacheFile);
     return info.exists() ? info.size() : 0;
 }
 
-Result<bool> CoreHandler::cleanCoreCache()
-{
+Result<bool> CoreHandler::cleanCoreCache() {
     if (m_cacheFile && QFileInfo::exists(*m_cacheFile) && !QFile::remove(*m_cacheFile))
         return Result<bool>::failure(QStringLiteral("cannot delete the core cache"), ErrorType::unknow);
     return Result<bool>::success(true);
 }
 
-bool CoreHandler::checkDeviceNetwork() const
-{
+bool CoreHandler::checkDeviceNetwork() const {
     // Connection kinds from the interfaces that are up: wifi, ethernet, mobile or other.
     // Loopback and virtual (tunnel) interfaces do not count, like a VPN-only machine.
     QStringList kinds;
@@ -236,16 +226,14 @@ bool CoreHandler::checkDeviceNetwork() const
     return false;
 }
 
-QCoro::Task<Result<bool>> CoreHandler::installVPN()
-{
+QCoro::Task<Result<bool>> CoreHandler::installVPN() {
     if (!m_runner)
         throw APPException(QStringLiteral("no core runner"));
     co_await m_runner->installProfile();
     co_return Result<bool>::success(true);
 }
 
-QCoro::Task<Result<bool>> CoreHandler::isVPNInstalled()
-{
+QCoro::Task<Result<bool>> CoreHandler::isVPNInstalled() {
     Result<bool> missing;
     missing.failed = true;
     try {
@@ -257,10 +245,11 @@ QCoro::Task<Result<bool>> CoreHandler::isVPNInstalled()
     co_return missing;
 }
 
-QCoro::Task<Result<QList<NodeItem>>> CoreHandler::updateNode() { co_return co_await m_clashApi->updateNode(); }
+QCoro::Task<Result<QList<NodeItem>>> CoreHandler::updateNode() {
+    co_return co_await m_clashApi->updateNode();
+}
 
-QCoro::Task<Result<TrafficData>> CoreHandler::updateTrafficData()
-{
+QCoro::Task<Result<TrafficData>> CoreHandler::updateTrafficData() {
     co_return co_await m_clashApi->updateTrafficData();
 }
 

@@ -25,16 +25,16 @@ public:
     using TrafficCallback = std::function<void(const TrafficData &)>;
     using TickCallback = std::function<QCoro::Task<>()>;
 
-    CoreHandler(StatusCallback onStatusChanged, NodesCallback onNodesUpdated, TrafficCallback onTrafficUpdated,
-                TickCallback onTick, QObject *parent = nullptr);
+    CoreHandler(StatusCallback onStatusChanged, NodesCallback onNodesUpdated,
+                TrafficCallback onTrafficUpdated, TickCallback onTick, QObject *parent = nullptr);
     ~CoreHandler() override;
 
     // The runner that owns the core; set before init (the host's channel in the program).
     void setRunner(std::shared_ptr<CoreRunner> runner) { m_runner = std::move(runner); }
 
     QCoro::Task<Result<int>> init(int port, QString secret);
-    QCoro::Task<> runWithDefaultTemplate(ClashModeType mode, bool mixed, bool tun, IPRoute ipRoute, ojson outbounds,
-                                         bool fakeIp);
+    QCoro::Task<> runWithDefaultTemplate(ClashModeType mode, bool mixed, bool tun, IPRoute ipRoute,
+                                         ojson outbounds, bool fakeIp);
     QCoro::Task<Result<bool>> stopCore();
     QCoro::Task<bool> checkCoreIsRunning(int tryTimes = 1);
     void updateCoreStatus(CoreStatus status);

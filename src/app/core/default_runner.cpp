@@ -2,6 +2,8 @@
 
 namespace ardo {
 
-std::shared_ptr<CoreRunner> defaultCoreRunner() { return {}; }
+std::shared_ptr<CoreRunner> defaultCoreRunner() {
+    return {};
+}
 
 } // namespace ardo

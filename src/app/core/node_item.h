@@ -9,9 +9,9 @@ namespace ardo {
 struct NodeItem {
     QString name;
     QString type;
-    QString now;     // for a latency group: the member it uses
-    int delay = -1;  // ms; -1 no measurement; -2 a test of all nodes gave no value
-    QString id;      // a fresh random id per record
+    QString now;    // for a latency group: the member it uses
+    int delay = -1; // ms; -1 no measurement; -2 a test of all nodes gave no value
+    QString id;     // a fresh random id per record
     bool isTesting = false;
     bool selected = false;
 };

@@ -28,16 +28,14 @@ constexpr std::array<Row, kMessageCount> kRows{{
 #undef ARDO_MSG
 }};
 
-QString normalisedLanguage(const QString &code)
-{
+QString normalisedLanguage(const QString &code) {
     static const QHash<QString, QString> aliases{{"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"jw", "jv"},
                                                  {"mo", "ro"}, {"sh", "sr"}, {"tl", "fil"}};
     const QString lower = code.toLower();
     return aliases.value(lower, lower);
 }
 
-QString normalisedCountry(const QString &code)
-{
+QString normalisedCountry(const QString &code) {
     static const QHash<QString, QString> aliases{{"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"},
                                                  {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"}};
     const QString upper = code.toUpper();
@@ -49,13 +47,11 @@ QString g_currentLocale = QStringLiteral("en_US");
 
 } // namespace
 
-QString Locale::toString() const
-{
+QString Locale::toString() const {
     return countryCode.isEmpty() ? languageCode : languageCode + QLatin1Char('_') + countryCode;
 }
 
-const AppLocalizations &AppLocalizations::forVariant(Variant v)
-{
+const AppLocalizations &AppLocalizations::forVariant(Variant v) {
     static const AppLocalizations en(Variant::En), zh(Variant::Zh), tw(Variant::ZhTw), hk(Variant::ZhHk);
     switch (v) {
     case Variant::En:
@@ -70,8 +66,7 @@ const AppLocalizations &AppLocalizations::forVariant(Variant v)
     return hk;
 }
 
-QString AppLocalizations::text(MsgKey key) const
-{
+QString AppLocalizations::text(MsgKey key) const {
     const Row &row = kRows[static_cast<std::size_t>(key)];
     const char *s = row.zh;
     switch (m_variant) {
@@ -92,35 +87,30 @@ QString AppLocalizations::text(MsgKey key) const
     return QString::fromUtf8(s);
 }
 
-QString AppLocalizations::keyName(MsgKey key)
-{
+QString AppLocalizations::keyName(MsgKey key) {
     QString name = QString::fromLatin1(kRows[static_cast<std::size_t>(key)].name);
     if (name.endsWith(QLatin1Char('_')))
         name.chop(1);
     return name;
 }
 
-std::optional<MsgKey> AppLocalizations::keyFromName(const QString &name)
-{
+std::optional<MsgKey> AppLocalizations::keyFromName(const QString &name) {
     for (int i = 0; i < kMessageCount; ++i)
         if (keyName(static_cast<MsgKey>(i)) == name)
             return static_cast<MsgKey>(i);
     return std::nullopt;
 }
 
-QList<Locale> supportedLocales()
-{
+QList<Locale> supportedLocales() {
     return {{"zh", "CN"}, {"zh", "TW"}, {"zh", "HK"}, {"en", "US"}};
 }
 
-bool isSupported(const Locale &locale)
-{
+bool isSupported(const Locale &locale) {
     const QString lang = normalisedLanguage(locale.languageCode);
     return lang == QLatin1String("en") || lang == QLatin1String("zh");
 }
 
-const AppLocalizations &lookupAppLocalizations(const Locale &locale)
-{
+const AppLocalizations &lookupAppLocalizations(const Locale &locale) {
     const QString lang = normalisedLanguage(locale.languageCode);
     const QString country = normalisedCountry(locale.countryCode);
     using V = AppLocalizations::Variant;
@@ -136,8 +126,7 @@ const AppLocalizations &lookupAppLocalizations(const Locale &locale)
                            .arg(locale.toString()));
 }
 
-Locale parseLocale(const QString &language)
-{
+Locale parseLocale(const QString &language) {
     const QStringList parts = language.toLower().split(QLatin1Char('_'));
     if (parts.contains(QLatin1String("hk")) || parts.contains(QLatin1String("tw")))
         return {QStringLiteral("zh"), QStringLiteral("HK")};
@@ -146,13 +135,11 @@ Locale parseLocale(const QString &language)
     return {QStringLiteral("zh"), QStringLiteral("CN")};
 }
 
-const AppLocalizations &appLocalizations()
-{
+const AppLocalizations &appLocalizations() {
     return g_current ? *g_current : AppLocalizations::forVariant(AppLocalizations::Variant::En);
 }
 
-void setCurrentLanguage(const QString &language)
-{
+void setCurrentLanguage(const QString &language) {
     const Locale locale = parseLocale(language);
     const AppLocalizations *next = &lookupAppLocalizations(locale);
     if (next == g_current)
@@ -162,21 +149,18 @@ void setCurrentLanguage(const QString &language)
     Q_EMIT L10n::instance()->languageChanged();
 }
 
-L10n *L10n::instance()
-{
+L10n *L10n::instance() {
     static auto *l10n = new L10n;
     return l10n;
 }
 
-L10n *L10n::create(QQmlEngine *, QJSEngine *)
-{
+L10n *L10n::create(QQmlEngine *, QJSEngine *) {
     auto *l10n = instance();
     QQmlEngine::setObjectOwnership(l10n, QQmlEngine::CppOwnership);
     return l10n;
 }
 
-QVariantMap L10n::messages() const
-{
+QVariantMap L10n::messages() const {
     QVariantMap map;
     const AppLocalizations &cat = appLocalizations();
     for (int i = 0; i < kMessageCount; ++i)
@@ -184,6 +168,8 @@ QVariantMap L10n::messages() const
     return map;
 }
 
-QString L10n::locale() const { return g_currentLocale; }
+QString L10n::locale() const {
+    return g_currentLocale;
+}
 
 } // namespace ardo

@@ -43,7 +43,9 @@ public:
     QString text(MsgKey key) const;
 
 #define ARDO_MSG(key, en, zh, tw, hk)                                                                        \
-    QString key() const { return text(MsgKey::key); }
+    QString key() const {                                                                                    \
+        return text(MsgKey::key);                                                                            \
+    }
 #include "l10n/catalogue.def"
 #undef ARDO_MSG
 
@@ -52,9 +54,7 @@ public:
 
 private:
     explicit AppLocalizations(Variant v)
-        : m_variant(v)
-    {
-    }
+        : m_variant(v) {}
     Variant m_variant;
 };
 

@@ -12,31 +12,32 @@ namespace {
 QString g_root;
 }
 
-void setStateRoot(const QString &dir) { g_root = dir.isEmpty() ? QString() : QDir(dir).absolutePath(); }
+void setStateRoot(const QString &dir) {
+    g_root = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+}
 
-QString stateRoot() { return g_root; }
+QString stateRoot() {
+    return g_root;
+}
 
-QString configDir()
-{
+QString configDir() {
     if (!g_root.isEmpty())
         return ensurePrivateDir(g_root + QStringLiteral("/config"));
     return ensurePrivateDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
-QString dataDir()
-{
+QString dataDir() {
     if (!g_root.isEmpty())
         return ensurePrivateDir(g_root + QStringLiteral("/data"));
     return ensurePrivateDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
-QString groupDir()
-{
-    return ensurePrivateDir(dataDir() + QStringLiteral("/group.") + settings::value(QStringLiteral("APP_ID")));
+QString groupDir() {
+    return ensurePrivateDir(dataDir() + QStringLiteral("/group.") +
+                            settings::value(QStringLiteral("APP_ID")));
 }
 
-QString ensurePrivateDir(const QString &dir)
-{
+QString ensurePrivateDir(const QString &dir) {
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;

@@ -9,9 +9,9 @@ namespace ardo::paths {
 void setStateRoot(const QString &dir);
 QString stateRoot(); // empty: the user's normal locations
 
-QString configDir();        // preference document, credential fallback
-QString dataDir();          // group directory and logs
-QString groupDir();         // shared with the core process; created 0700
+QString configDir();                          // preference document, credential fallback
+QString dataDir();                            // group directory and logs
+QString groupDir();                           // shared with the core process; created 0700
 QString ensurePrivateDir(const QString &dir); // mkpath + chmod 0700; returns dir
 
 } // namespace ardo::paths

@@ -13,21 +13,18 @@ namespace ardo {
 struct ReplySink::State {
     Deliver deliver;
     bool sent = false;
-    ~State()
-    {
+    ~State() {
         if (!sent && deliver)
             deliver(ChannelReply::notImplemented());
     }
 };
 
 ReplySink::ReplySink(Deliver deliver)
-    : m_state(std::make_shared<State>())
-{
+    : m_state(std::make_shared<State>()) {
     m_state->deliver = std::move(deliver);
 }
 
-void ReplySink::operator()(ChannelReply reply) const
-{
+void ReplySink::operator()(ChannelReply reply) const {
     if (m_state->sent) {
         qCWarning(ardoLog) << "channel handler replied twice; the second reply is dropped";
         return;
@@ -41,8 +38,7 @@ namespace {
 class PendingCall : public QObject {
     Q_OBJECT
 public:
-    void resolve(ChannelReply reply)
-    {
+    void resolve(ChannelReply reply) {
         m_reply = std::move(reply);
         m_done = true;
         Q_EMIT replied();
@@ -61,12 +57,9 @@ private:
 } // namespace
 
 MethodChannel::MethodChannel(QString name)
-    : m_name(std::move(name))
-{
-}
+    : m_name(std::move(name)) {}
 
-MethodChannel *MethodChannel::named(const QString &name)
-{
+MethodChannel *MethodChannel::named(const QString &name) {
     static QHash<QString, MethodChannel *> channels;
     auto it = channels.find(name);
     if (it == channels.end())
@@ -74,10 +67,11 @@ MethodChannel *MethodChannel::named(const QString &name)
     return *it;
 }
 
-MethodChannel *MethodChannel::native() { return named(settings::appId() + QStringLiteral("/native")); }
+MethodChannel *MethodChannel::native() {
+    return named(settings::appId() + QStringLiteral("/native"));
+}
 
-QCoro::Task<ChannelReply> MethodChannel::invokeMethod(QString method, QVariant argument)
-{
+QCoro::Task<ChannelReply> MethodChannel::invokeMethod(QString method, QVariant argument) {
     auto pending = std::make_unique<PendingCall>();
     QPointer<PendingCall> target = pending.get();
     {

@@ -22,8 +22,7 @@ struct ChannelReply {
     QString errorMessage;
 
     static ChannelReply success(QVariant v = {}) { return {Kind::Value, std::move(v), {}, {}}; }
-    static ChannelReply error(QString code, QString message = {})
-    {
+    static ChannelReply error(QString code, QString message = {}) {
         return {Kind::Error, {}, std::move(code), std::move(message)};
     }
     static ChannelReply notImplemented() { return {}; }

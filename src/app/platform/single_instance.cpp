@@ -14,15 +14,13 @@ namespace {
 constexpr int kHandOffTimeoutMs = 2000;
 }
 
-QString singleInstanceName()
-{
+QString singleInstanceName() {
     return settings::appId() + QStringLiteral(".instance-") + QString::number(getuid());
 }
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name))
-{
+    , m_name(std::move(name)) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
@@ -41,8 +39,7 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
     });
 }
 
-bool SingleInstance::sendToRunning(const QStringList &arguments)
-{
+bool SingleInstance::sendToRunning(const QStringList &arguments) {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kHandOffTimeoutMs))
@@ -55,8 +52,7 @@ bool SingleInstance::sendToRunning(const QStringList &arguments)
     return true;
 }
 
-bool SingleInstance::claim(const QStringList &arguments)
-{
+bool SingleInstance::claim(const QStringList &arguments) {
     if (sendToRunning(arguments))
         return false;
     // Nobody answered: a socket left by a crashed run is stale.

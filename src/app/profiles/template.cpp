@@ -7,10 +7,11 @@ namespace ardo {
 
 namespace {
 
-std::string setting(const char *name) { return settings::value(QString::fromLatin1(name)).toStdString(); }
+std::string setting(const char *name) {
+    return settings::value(QString::fromLatin1(name)).toStdString();
+}
 
-ojson makeTemplate()
-{
+ojson makeTemplate() {
     const std::string remote = setting("DNS_REMOTE_URL");
     const std::string local = setting("DNS_LOCAL_URL");
     const std::string cdn = setting("RULE_SET_CDN");
@@ -24,8 +25,9 @@ ojson makeTemplate()
         return s;
     };
     auto ruleSet = [&](const char *tag, const std::string &path) {
-        return ojson{{"type", "remote"},        {"tag", tag},         {"format", "binary"},
-                     {"url", cdn + path},       {"download_detour", "proxy"}, {"update_interval", "7d"}};
+        return ojson{{"type", "remote"},           {"tag", tag},
+                     {"format", "binary"},         {"url", cdn + path},
+                     {"download_detour", "proxy"}, {"update_interval", "7d"}};
     };
     using A = ojson::array_t;
     ojson t = ojson::object();
@@ -35,21 +37,23 @@ ojson makeTemplate()
         {"clash_api", {{"default_mode", CLASH_MODE_RULE.toStdString()}, {"external_ui", ""}}},
     };
     t["dns"] = {
-        {"servers", A{server("dns_proxy_with_ecs", remote, true, "proxy"), server("dns_local", local, true, "freedom"),
-                      server("dns_proxy_without_ecs", remote, true, "proxy"),
-                      server("dns_freedom", local, true, "freedom"),
-                      server("dns_resovler", setting("DNS_RESOLVER_URL"), false, "freedom")}},
+        {"servers",
+         A{server("dns_proxy_with_ecs", remote, true, "proxy"), server("dns_local", local, true, "freedom"),
+           server("dns_proxy_without_ecs", remote, true, "proxy"),
+           server("dns_freedom", local, true, "freedom"),
+           server("dns_resovler", setting("DNS_RESOLVER_URL"), false, "freedom")}},
         {"strategy", "prefer_ipv4"},
         {"final", "dns_proxy_without_ecs"},
-        {"rules", A{
-                      {{"outbound", A{"any"}}, {"server", "dns_freedom"}},
-                      {{"clash_mode", "direct"}, {"server", "dns_local"}},
-                      {{"inbound", A{"tun-FakeIP"}}, {"clash_mode", "proxy"}, {"server", "dns_fakeip"}},
-                      {{"clash_mode", "proxy"}, {"server", "dns_proxy_without_ecs"}},
-                      {{"rule_set", A{"geosite-private"}}, {"server", "dns_local"}},
-                      {{"inbound", A{"tun-RealIP"}}, {"server", "dns_proxy_without_ecs"}},
-                      {{"query_type", A{"A", "AAAA"}}, {"inbound", A{"tun-FakeIP"}}, {"server", "dns_fakeip"}},
-                  }},
+        {"rules",
+         A{
+             {{"outbound", A{"any"}}, {"server", "dns_freedom"}},
+             {{"clash_mode", "direct"}, {"server", "dns_local"}},
+             {{"inbound", A{"tun-FakeIP"}}, {"clash_mode", "proxy"}, {"server", "dns_fakeip"}},
+             {{"clash_mode", "proxy"}, {"server", "dns_proxy_without_ecs"}},
+             {{"rule_set", A{"geosite-private"}}, {"server", "dns_local"}},
+             {{"inbound", A{"tun-RealIP"}}, {"server", "dns_proxy_without_ecs"}},
+             {{"query_type", A{"A", "AAAA"}}, {"inbound", A{"tun-FakeIP"}}, {"server", "dns_fakeip"}},
+         }},
         {"independent_cache", true},
     };
     t["inbounds"] = A{{{"type", "http"},
@@ -72,42 +76,42 @@ ojson makeTemplate()
         {"rule_set", A{ruleSet("geoip-cn", "/gh/SagerNet/sing-geoip@rule-set/geoip-cn.srs"),
                        ruleSet("geosite-private", "/gh/SagerNet/sing-geosite@rule-set/geosite-private.srs")}},
         {"final", "proxy"},
-        {"rules", A{
-                      {{"protocol", "dns"}, {"outbound", "dns-out"}},
-                      {{"inbound", A{"KiteAPI"}},
-                       {"domain_suffix", A{setting("DIRECT_DOMAIN_SUFFIX")}},
-                       {"outbound", "freedom"}},
-                      {{"inbound", A{"KiteAPI"}}, {"outbound", "proxy"}},
-                      {{"inbound", A{"KiteAPIDirect"}}, {"outbound", "freedom"}},
-                      {{"inbound", A{"tun-FakeIP"}}, {"outbound", "proxy"}},
-                      {{"rule_set", A{"geosite-private"}}, {"ip_is_private", true}, {"outbound", "freedom"}},
-                      {{"clash_mode", "direct"}, {"outbound", "freedom"}},
-                      {{"clash_mode", "proxy"}, {"outbound", "proxy"}},
-                      {{"rule_set", A{"geoip-cn"}}, {"clash_mode", "rules"}, {"outbound", "freedom"}},
-                  }},
+        {"rules",
+         A{
+             {{"protocol", "dns"}, {"outbound", "dns-out"}},
+             {{"inbound", A{"KiteAPI"}},
+              {"domain_suffix", A{setting("DIRECT_DOMAIN_SUFFIX")}},
+              {"outbound", "freedom"}},
+             {{"inbound", A{"KiteAPI"}}, {"outbound", "proxy"}},
+             {{"inbound", A{"KiteAPIDirect"}}, {"outbound", "freedom"}},
+             {{"inbound", A{"tun-FakeIP"}}, {"outbound", "proxy"}},
+             {{"rule_set", A{"geosite-private"}}, {"ip_is_private", true}, {"outbound", "freedom"}},
+             {{"clash_mode", "direct"}, {"outbound", "freedom"}},
+             {{"clash_mode", "proxy"}, {"outbound", "proxy"}},
+             {{"rule_set", A{"geoip-cn"}}, {"clash_mode", "rules"}, {"outbound", "freedom"}},
+         }},
     };
     return t;
 }
 
 } // namespace
 
-const ojson &singBoxTemplate()
-{
+const ojson &singBoxTemplate() {
     static const ojson t = makeTemplate();
     return t;
 }
 
 ojson buildTemplate(const std::optional<QString> &cacheFile, const QString &controller, const QString &secret,
-                    ClashModeType mode, bool mixedEnabled, bool tunEnabled, IPRoute ipRoute, const ojson &outbounds,
-                    bool fakeIp)
-{
+                    ClashModeType mode, bool mixedEnabled, bool tunEnabled, IPRoute ipRoute,
+                    const ojson &outbounds, bool fakeIp) {
     using A = ojson::array_t;
     ojson c = singBoxTemplate(); // a deep copy: the base stays untouched
     ojson &clashApi = c["experimental"]["clash_api"];
     if (cacheFile)
         c["experimental"]["cache_file"]["path"] = cacheFile->toStdString();
     clashApi["default_mode"] = valueName(mode).toStdString();
-    clashApi["external_controller"] = controller.isEmpty() ? std::string("127.0.0.1:9191") : controller.toStdString();
+    clashApi["external_controller"] =
+        controller.isEmpty() ? std::string("127.0.0.1:9191") : controller.toStdString();
     clashApi["secret"] = secret.toStdString();
     c["dns"]["strategy"] = "prefer_ipv4";
 
@@ -149,20 +153,16 @@ ojson buildTemplate(const std::optional<QString> &cacheFile, const QString &cont
                                  {"domain_strategy", "prefer_ipv4"}});
     }
     if (tunEnabled) {
-        ojson tun = {{"tag", "tun-RealIP"},
-                     {"stack", "gvisor"},
-                     {"type", "tun"},
-                     {"address", A{"172.19.0.1/30"}},
-                     {"mtu", 9000},
-                     {"sniff", true},
-                     {"strict_route", false},
-                     {"auto_route", true}};
+        ojson tun = {{"tag", "tun-RealIP"},           {"stack", "gvisor"}, {"type", "tun"},
+                     {"address", A{"172.19.0.1/30"}}, {"mtu", 9000},       {"sniff", true},
+                     {"strict_route", false},         {"auto_route", true}};
         if (fakeIp) {
             c["route"]["rules"][4]["ip_cidr"] = A{"198.18.0.0/15"};
             tun["tag"] = "tun-FakeIP";
             c["dns"]["servers"].push_back(
                 {{"tag", "dns_fakeip"}, {"address", "fakeip"}, {"strategy", "prefer_ipv4"}});
-            c["dns"]["fakeip"] = {{"enabled", true}, {"inet4_range", "198.18.0.0/15"}, {"inet6_range", "fc00::/18"}};
+            c["dns"]["fakeip"] = {
+                {"enabled", true}, {"inet4_range", "198.18.0.0/15"}, {"inet6_range", "fc00::/18"}};
             c["experimental"]["cache_file"]["store_fakeip"] = true;
         }
         c["inbounds"].push_back(std::move(tun));

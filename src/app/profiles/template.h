@@ -33,7 +33,7 @@ public:
 
 // A complete configuration for one run. cacheFile: the core cache database, or none.
 ojson buildTemplate(const std::optional<QString> &cacheFile, const QString &controller, const QString &secret,
-                    ClashModeType mode, bool mixedEnabled, bool tunEnabled, IPRoute ipRoute, const ojson &outbounds,
-                    bool fakeIp);
+                    ClashModeType mode, bool mixedEnabled, bool tunEnabled, IPRoute ipRoute,
+                    const ojson &outbounds, bool fakeIp);
 
 } // namespace ardo

@@ -6,8 +6,7 @@
 
 namespace ardo::settings {
 
-QString value(const QString &name)
-{
+QString value(const QString &name) {
     const QByteArray env = qgetenv(("ARDO_" + name).toUtf8().constData());
     if (!env.isNull())
         return QString::fromUtf8(env);
@@ -17,8 +16,7 @@ QString value(const QString &name)
     qFatal("unknown build setting %s", qPrintable(name));
 }
 
-QStringList list(const QString &name)
-{
+QStringList list(const QString &name) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
     return value(name).split(space, Qt::SkipEmptyParts);
 }

@@ -11,6 +11,8 @@ QString value(const QString &name);
 // A setting that holds several entries separated by white space.
 QStringList list(const QString &name);
 // The application identifier; the channel is named after it.
-inline QString appId() { return value(QStringLiteral("APP_ID")); }
+inline QString appId() {
+    return value(QStringLiteral("APP_ID"));
+}
 
 } // namespace ardo::settings

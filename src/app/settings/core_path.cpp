@@ -5,8 +5,7 @@
 
 namespace ardo::settings {
 
-QString corePath()
-{
+QString corePath() {
     const QString fromEnv = qEnvironmentVariable("ARDO_CORE_PATH");
     if (!fromEnv.isEmpty())
         return fromEnv;

@@ -11,21 +11,32 @@ std::optional<int> g_directPort;
 std::chrono::milliseconds g_delay{1000};
 } // namespace
 
-QString version() { return g_version; }
-void setVersion(const QString &v) { g_version = v; }
+QString version() {
+    return g_version;
+}
+void setVersion(const QString &v) {
+    g_version = v;
+}
 
-std::optional<int> directPort() { return g_directPort; }
-void setDirectPort(std::optional<int> port) { g_directPort = port; }
+std::optional<int> directPort() {
+    return g_directPort;
+}
+void setDirectPort(std::optional<int> port) {
+    g_directPort = port;
+}
 
-QCoro::Task<> delay()
-{
+QCoro::Task<> delay() {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(g_delay);
     co_await timer;
 }
 
-void setDelayDuration(std::chrono::milliseconds d) { g_delay = d; }
-std::chrono::milliseconds delayDuration() { return g_delay; }
+void setDelayDuration(std::chrono::milliseconds d) {
+    g_delay = d;
+}
+std::chrono::milliseconds delayDuration() {
+    return g_delay;
+}
 
 } // namespace ardo

@@ -20,16 +20,15 @@ namespace ardo {
 
 namespace {
 
-bool platformIsDark()
-{
+bool platformIsDark() {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 // Assigns a field and emits its signal only when the value really changed.
-template <typename T, typename Signal> bool assign(GlobalProvider *self, T &field, const T &value, Signal signal)
-{
+template <typename T, typename Signal>
+bool assign(GlobalProvider *self, T &field, const T &value, Signal signal) {
     if (field == value)
         return false;
     field = value;
@@ -42,16 +41,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-const ojson *member(const ojson &doc, const char *key)
-{
+const ojson *member(const ojson &doc, const char *key) {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null())
         return nullptr;
     return &*it;
 }
 
-void readBool(const ojson &doc, const char *key, bool &field)
-{
+void readBool(const ojson &doc, const char *key, bool &field) {
     if (const ojson *v = member(doc, key)) {
         if (!v->is_boolean())
             throw LoadError(std::string(key) + " is not a boolean");
@@ -59,8 +56,7 @@ void readBool(const ojson &doc, const char *key, bool &field)
     }
 }
 
-void readString(const ojson &doc, const char *key, QString &field)
-{
+void readString(const ojson &doc, const char *key, QString &field) {
     if (const ojson *v = member(doc, key)) {
         if (!v->is_string())
             throw LoadError(std::string(key) + " is not a string");
@@ -68,8 +64,7 @@ void readString(const ojson &doc, const char *key, QString &field)
     }
 }
 
-void readInt(const ojson &doc, const char *key, int &field)
-{
+void readInt(const ojson &doc, const char *key, int &field) {
     if (const ojson *v = member(doc, key)) {
         if (!v->is_number_integer())
             throw LoadError(std::string(key) + " is not an integer");
@@ -80,8 +75,8 @@ void readInt(const ojson &doc, const char *key, int &field)
     }
 }
 
-template <typename E, typename Decode> void readIndex(const ojson &doc, const char *key, E &field, Decode decode)
-{
+template <typename E, typename Decode>
+void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
     if (const ojson *v = member(doc, key)) {
         if (!v->is_number_integer())
             throw LoadError(std::string(key) + " is not an integer");
@@ -98,8 +93,7 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
     : QObject(parent)
     , m_useDarkMode(platformIsDark())
     , m_proxyNodesModel(new NodeListModel(this))
-    , m_allProfileModel(new ProfileListModel(this))
-{
+    , m_allProfileModel(new ProfileListModel(this)) {
     m_language = QLocale::system().name();
     setCurrentLanguage(m_language);
     if (options.startInit)
@@ -108,21 +102,18 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
 
 GlobalProvider::~GlobalProvider() = default;
 
-GlobalProvider *GlobalProvider::instance()
-{
+GlobalProvider *GlobalProvider::instance() {
     static auto *store = new GlobalProvider;
     return store;
 }
 
-GlobalProvider *GlobalProvider::create(QQmlEngine *, QJSEngine *)
-{
+GlobalProvider *GlobalProvider::create(QQmlEngine *, QJSEngine *) {
     auto *store = instance();
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
     return store;
 }
 
-QCoro::Task<> GlobalProvider::init()
-{
+QCoro::Task<> GlobalProvider::init() {
     try {
         co_await runInit();
     } catch (const std::exception &e) {
@@ -131,8 +122,7 @@ QCoro::Task<> GlobalProvider::init()
     }
 }
 
-QCoro::Task<> GlobalProvider::runInit()
-{
+QCoro::Task<> GlobalProvider::runInit() {
     // Step 1 (device information and identifier) arrives with the device-identity code.
     co_await tryLoadPreference();
     readVersion();
@@ -183,26 +173,22 @@ QCoro::Task<> GlobalProvider::runInit()
     Q_EMIT changed();
 }
 
-QCoro::Task<> GlobalProvider::filterNodes()
-{
+QCoro::Task<> GlobalProvider::filterNodes() {
     // Filtering and sorting for the Nodes page arrive with the node operations.
     co_return;
 }
 
-QCoro::Task<> GlobalProvider::updateAllProfile()
-{
+QCoro::Task<> GlobalProvider::updateAllProfile() {
     // The background refresh of due profiles arrives with the profile operations.
     co_return;
 }
 
-void GlobalProvider::notify()
-{
+void GlobalProvider::notify() {
     Q_EMIT changed();
     savePreference();
 }
 
-QCoro::Task<> GlobalProvider::savePreference()
-{
+QCoro::Task<> GlobalProvider::savePreference() {
     const std::string text = toJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
     PreferenceStore::instance().setString(QString::fromLatin1(preferenceKey), QString::fromStdString(text));
     Q_EMIT preferenceSaved();
@@ -216,8 +202,7 @@ QCoro::Task<> GlobalProvider::savePreference()
     logInfo() << "preference saved";
 }
 
-QCoro::Task<> GlobalProvider::tryLoadPreference()
-{
+QCoro::Task<> GlobalProvider::tryLoadPreference() {
     const auto stored = PreferenceStore::instance().getString(QString::fromLatin1(preferenceKey));
     if (stored) {
         m_storedSecret = co_await SecretStore::read();
@@ -236,8 +221,7 @@ QCoro::Task<> GlobalProvider::tryLoadPreference()
     m_allProfileModel->reset(m_allProfile, m_usingProfileId);
 }
 
-void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret)
-{
+void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret) {
     if (!doc.is_object())
         throw LoadError("the document is not an object");
     readBool(doc, "_enabledMixed", m_enabledMixed);
@@ -270,8 +254,7 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
     readString(doc, "_usingProfileId", m_usingProfileId);
 }
 
-void GlobalProvider::emitAllFieldSignals()
-{
+void GlobalProvider::emitAllFieldSignals() {
     for (auto signal : {&GlobalProvider::enabledMixedChanged, &GlobalProvider::enabledTunChanged,
                         &GlobalProvider::filterTimeoutChanged, &GlobalProvider::sortNodesByDelayChanged,
                         &GlobalProvider::proxyIpv6Changed, &GlobalProvider::agreePrivacyPolicyChanged,
@@ -283,15 +266,13 @@ void GlobalProvider::emitAllFieldSignals()
         Q_EMIT(this->*signal)();
 }
 
-void GlobalProvider::readVersion()
-{
+void GlobalProvider::readVersion() {
     const QString v = QStringLiteral(ARDO_VERSION);
     setVersion(v);
     assign(this, m_version, v, &GlobalProvider::versionChanged);
 }
 
-ojson GlobalProvider::toJson() const
-{
+ojson GlobalProvider::toJson() const {
     ojson j = ojson::object();
     j["_enabledMixed"] = m_enabledMixed;
     j["_enabledTun"] = m_enabledTun;
@@ -317,16 +298,14 @@ ojson GlobalProvider::toJson() const
     return j;
 }
 
-ProfileItem *GlobalProvider::getProfileItemById(const QString &id) const
-{
+ProfileItem *GlobalProvider::getProfileItemById(const QString &id) const {
     for (ProfileItem *p : m_allProfile)
         if (p->id() == id)
             return p;
     return nullptr;
 }
 
-void GlobalProvider::replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>> profiles)
-{
+void GlobalProvider::replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>> profiles) {
     for (ProfileItem *p : m_allProfile)
         p->deleteLater();
     m_allProfile.clear();
@@ -340,144 +319,118 @@ void GlobalProvider::replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>>
 }
 
 // Display-only setters.
-void GlobalProvider::setIsLoadingProfile(bool v)
-{
+void GlobalProvider::setIsLoadingProfile(bool v) {
     if (assign(this, m_isLoadingProfile, v, &GlobalProvider::isLoadingProfileChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setIsShopping(bool v)
-{
+void GlobalProvider::setIsShopping(bool v) {
     if (assign(this, m_isShopping, v, &GlobalProvider::isShoppingChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setCoreStatus(CoreStatus v)
-{
+void GlobalProvider::setCoreStatus(CoreStatus v) {
     if (assign(this, m_coreStatus, v, &GlobalProvider::coreStatusChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setElapsedSeconds(int v)
-{
+void GlobalProvider::setElapsedSeconds(int v) {
     if (assign(this, m_elapsedSeconds, v, &GlobalProvider::elapsedSecondsChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setScreenIndex(int v)
-{
+void GlobalProvider::setScreenIndex(int v) {
     if (assign(this, m_screenIndex, v, &GlobalProvider::screenIndexChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setTrafficData(const TrafficData &v)
-{
+void GlobalProvider::setTrafficData(const TrafficData &v) {
     if (assign(this, m_trafficData, v, &GlobalProvider::trafficDataChanged))
         Q_EMIT changed();
 }
-void GlobalProvider::setProxyNodes(QList<NodeItem> v)
-{
+void GlobalProvider::setProxyNodes(QList<NodeItem> v) {
     m_proxyNodes = std::move(v);
     m_proxyNodesModel->update(m_proxyNodes);
     Q_EMIT proxyNodesChanged();
     Q_EMIT changed();
 }
-void GlobalProvider::setMixedPortDisplay(int v)
-{
+void GlobalProvider::setMixedPortDisplay(int v) {
     if (assign(this, m_mixedPort, v, &GlobalProvider::mixedPortChanged))
         Q_EMIT changed();
 }
 
-void GlobalProvider::setMixedPort(int v)
-{
+void GlobalProvider::setMixedPort(int v) {
     m_mixedPort = v;
     savePreference();
 }
 
 // Saving setters.
-void GlobalProvider::setEnabledMixed(bool v)
-{
+void GlobalProvider::setEnabledMixed(bool v) {
     assign(this, m_enabledMixed, v, &GlobalProvider::enabledMixedChanged);
     notify();
 }
-void GlobalProvider::setEnabledTun(bool v)
-{
+void GlobalProvider::setEnabledTun(bool v) {
     assign(this, m_enabledTun, v, &GlobalProvider::enabledTunChanged);
     notify();
 }
-void GlobalProvider::setFilterTimeout(bool v)
-{
+void GlobalProvider::setFilterTimeout(bool v) {
     assign(this, m_filterTimeout, v, &GlobalProvider::filterTimeoutChanged);
     // The node list is filtered again here once node operations exist.
     notify();
 }
-void GlobalProvider::setSortNodesByDelay(bool v)
-{
+void GlobalProvider::setSortNodesByDelay(bool v) {
     assign(this, m_sortNodesByDelay, v, &GlobalProvider::sortNodesByDelayChanged);
     // The node list is sorted again here once node operations exist.
     notify();
 }
-void GlobalProvider::setProxyIpv6(bool v)
-{
+void GlobalProvider::setProxyIpv6(bool v) {
     assign(this, m_proxyIpv6, v, &GlobalProvider::proxyIpv6Changed);
     notify();
 }
-void GlobalProvider::setAgreePrivacyPolicy(bool v)
-{
+void GlobalProvider::setAgreePrivacyPolicy(bool v) {
     assign(this, m_agreePrivacyPolicy, v, &GlobalProvider::agreePrivacyPolicyChanged);
     notify();
 }
-void GlobalProvider::setUseDarkMode(bool v)
-{
+void GlobalProvider::setUseDarkMode(bool v) {
     assign(this, m_useDarkMode, v, &GlobalProvider::useDarkModeChanged);
     notify();
 }
-void GlobalProvider::setUsingProfileId(const QString &v)
-{
+void GlobalProvider::setUsingProfileId(const QString &v) {
     assign(this, m_usingProfileId, v, &GlobalProvider::usingProfileIdChanged);
     m_usingProfile = getProfileItemById(v);
     m_allProfileModel->setUsingProfileId(v);
     notify();
 }
-void GlobalProvider::setTunMode(const QString &v)
-{
+void GlobalProvider::setTunMode(const QString &v) {
     assign(this, m_tunMode, v, &GlobalProvider::tunModeChanged);
     notify();
 }
-void GlobalProvider::setLanguage(const QString &v)
-{
+void GlobalProvider::setLanguage(const QString &v) {
     assign(this, m_language, v, &GlobalProvider::languageChanged);
     setCurrentLanguage(v);
     notify();
 }
-void GlobalProvider::setClashApiPort(int v)
-{
+void GlobalProvider::setClashApiPort(int v) {
     assign(this, m_clashApiPort, v, &GlobalProvider::clashApiPortChanged);
     notify();
 }
-void GlobalProvider::setClashApiPwd(const QString &v)
-{
+void GlobalProvider::setClashApiPwd(const QString &v) {
     m_clashApiPwd = v;
     notify();
 }
-void GlobalProvider::setDirectAPIPort(int v)
-{
+void GlobalProvider::setDirectAPIPort(int v) {
     assign(this, m_directAPIPort, v, &GlobalProvider::directAPIPortChanged);
     setDirectPort(v);
     notify();
 }
-void GlobalProvider::setIpRoute(IPRoute v)
-{
+void GlobalProvider::setIpRoute(IPRoute v) {
     assign(this, m_ipRoute, v, &GlobalProvider::ipRouteChanged);
     notify();
 }
-void GlobalProvider::setIpRouteIndex(int v)
-{
+void GlobalProvider::setIpRouteIndex(int v) {
     if (auto r = ipRouteFromIndex(v))
         setIpRoute(*r);
 }
-void GlobalProvider::setRouteType(ClashModeType v)
-{
+void GlobalProvider::setRouteType(ClashModeType v) {
     assign(this, m_routeType, v, &GlobalProvider::routeTypeChanged);
     notify();
 }
-void GlobalProvider::setRouteTypeIndex(int v)
-{
+void GlobalProvider::setRouteTypeIndex(int v) {
     if (auto m = clashModeFromIndex(v))
         setRouteType(*m);
 }

@@ -24,14 +24,14 @@ class QJSEngine;
 
 namespace ardo {
 
-
 class GlobalProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 
     // Display-only state.
-    Q_PROPERTY(bool isLoadingProfile READ isLoadingProfile WRITE setIsLoadingProfile NOTIFY isLoadingProfileChanged)
+    Q_PROPERTY(
+        bool isLoadingProfile READ isLoadingProfile WRITE setIsLoadingProfile NOTIFY isLoadingProfileChanged)
     Q_PROPERTY(bool isShopping READ isShopping WRITE setIsShopping NOTIFY isShoppingChanged)
     Q_PROPERTY(bool isUpdatingAllProfile READ isUpdatingAllProfile NOTIFY isUpdatingAllProfileChanged)
     Q_PROPERTY(int coreStatus READ coreStatusIndex NOTIFY coreStatusChanged)
@@ -50,11 +50,14 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
     Q_PROPERTY(bool enabledTun READ enabledTun WRITE setEnabledTun NOTIFY enabledTunChanged)
     Q_PROPERTY(bool filterTimeout READ filterTimeout WRITE setFilterTimeout NOTIFY filterTimeoutChanged)
-    Q_PROPERTY(bool sortNodesByDelay READ sortNodesByDelay WRITE setSortNodesByDelay NOTIFY sortNodesByDelayChanged)
+    Q_PROPERTY(
+        bool sortNodesByDelay READ sortNodesByDelay WRITE setSortNodesByDelay NOTIFY sortNodesByDelayChanged)
     Q_PROPERTY(bool proxyIpv6 READ proxyIpv6 WRITE setProxyIpv6 NOTIFY proxyIpv6Changed)
-    Q_PROPERTY(bool agreePrivacyPolicy READ agreePrivacyPolicy WRITE setAgreePrivacyPolicy NOTIFY agreePrivacyPolicyChanged)
+    Q_PROPERTY(bool agreePrivacyPolicy READ agreePrivacyPolicy WRITE setAgreePrivacyPolicy NOTIFY
+                   agreePrivacyPolicyChanged)
     Q_PROPERTY(bool useDarkMode READ useDarkMode WRITE setUseDarkMode NOTIFY useDarkModeChanged)
-    Q_PROPERTY(QString usingProfileId READ usingProfileId WRITE setUsingProfileId NOTIFY usingProfileIdChanged)
+    Q_PROPERTY(
+        QString usingProfileId READ usingProfileId WRITE setUsingProfileId NOTIFY usingProfileIdChanged)
     Q_PROPERTY(QString tunMode READ tunMode WRITE setTunMode NOTIFY tunModeChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(QString region READ region NOTIFY regionChanged)
@@ -69,7 +72,8 @@ public:
         bool startInit = true; // construction starts init, as at program start
     };
 
-    GlobalProvider() : GlobalProvider(Options{}) {}
+    GlobalProvider()
+        : GlobalProvider(Options{}) {}
     explicit GlobalProvider(Options options, QObject *parent = nullptr);
     ~GlobalProvider() override;
 

@@ -7,27 +7,23 @@
 namespace ardo {
 
 NoticeService::NoticeService(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &NoticeService::dismiss);
 }
 
-NoticeService *NoticeService::instance()
-{
+NoticeService *NoticeService::instance() {
     static auto *service = new NoticeService;
     return service;
 }
 
-NoticeService *NoticeService::create(QQmlEngine *, QJSEngine *)
-{
+NoticeService *NoticeService::create(QQmlEngine *, QJSEngine *) {
     auto *service = instance();
     QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
     return service;
 }
 
-void NoticeService::show(const QString &text, bool isError, bool isWarnning)
-{
+void NoticeService::show(const QString &text, bool isError, bool isWarnning) {
     // A new notice always replaces whatever is showing.
     m_closeTimer.stop();
     m_text = text;
@@ -45,8 +41,7 @@ void NoticeService::show(const QString &text, bool isError, bool isWarnning)
     Q_EMIT shown(text, m_kind);
 }
 
-void NoticeService::dismiss()
-{
+void NoticeService::dismiss() {
     m_closeTimer.stop();
     if (!m_visible)
         return;
@@ -54,8 +49,7 @@ void NoticeService::dismiss()
     Q_EMIT noticeChanged();
 }
 
-void showSnack(const QString &text, bool isError, bool isWarnning)
-{
+void showSnack(const QString &text, bool isError, bool isWarnning) {
     NoticeService::instance()->show(text, isError, isWarnning);
 }
 

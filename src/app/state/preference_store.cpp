@@ -11,8 +11,7 @@ namespace {
 std::unique_ptr<PreferenceStore> g_store;
 }
 
-PreferenceStore::PreferenceStore(const QString &file)
-{
+PreferenceStore::PreferenceStore(const QString &file) {
     // A process killed between creating QSettings' lock file and writing its owner
     // leaves an empty lock that QSettings would wait 30 seconds on. Writes take
     // milliseconds, so a lock older than two seconds is abandoned: clear it now.
@@ -24,17 +23,17 @@ PreferenceStore::PreferenceStore(const QString &file)
     m_settings->setAtomicSyncRequired(true);
 }
 
-PreferenceStore &PreferenceStore::instance()
-{
+PreferenceStore &PreferenceStore::instance() {
     if (!g_store)
         g_store.reset(new PreferenceStore(paths::configDir() + QStringLiteral("/preferences.ini")));
     return *g_store;
 }
 
-void PreferenceStore::reset() { g_store.reset(); }
+void PreferenceStore::reset() {
+    g_store.reset();
+}
 
-std::optional<QString> PreferenceStore::getString(const QString &key)
-{
+std::optional<QString> PreferenceStore::getString(const QString &key) {
     m_settings->sync();
     const QVariant v = m_settings->value(key);
     if (!v.isValid())
@@ -42,8 +41,7 @@ std::optional<QString> PreferenceStore::getString(const QString &key)
     return v.toString();
 }
 
-bool PreferenceStore::setString(const QString &key, const QString &value)
-{
+bool PreferenceStore::setString(const QString &key, const QString &value) {
     m_settings->setValue(key, value);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
@@ -53,12 +51,13 @@ bool PreferenceStore::setString(const QString &key, const QString &value)
     return true;
 }
 
-void PreferenceStore::remove(const QString &key)
-{
+void PreferenceStore::remove(const QString &key) {
     m_settings->remove(key);
     m_settings->sync();
 }
 
-QString PreferenceStore::fileName() const { return m_settings->fileName(); }
+QString PreferenceStore::fileName() const {
+    return m_settings->fileName();
+}
 
 } // namespace ardo

@@ -20,10 +20,11 @@ using namespace std::chrono_literals;
 // A Secret Service that never answers must not stall start-up.
 constexpr auto kKeychainTimeout = 5s;
 
-QString serviceName() { return settings::appId(); }
+QString serviceName() {
+    return settings::appId();
+}
 
-std::optional<QString> readFallback()
-{
+std::optional<QString> readFallback() {
     QFile f(SecretStore::fallbackFile());
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -33,20 +34,18 @@ std::optional<QString> readFallback()
     return s;
 }
 
-bool writeFallback(const QString &secret)
-{
+bool writeFallback(const QString &secret) {
     QSaveFile f(SecretStore::fallbackFile());
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(secret.toUtf8());
-    return f.commit() &&
-           QFile::setPermissions(SecretStore::fallbackFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return f.commit() && QFile::setPermissions(SecretStore::fallbackFile(),
+                                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // Runs a job and waits for it; false when it did not finish in time.
-QCoro::Task<bool> runJob(QKeychain::Job *job)
-{
+QCoro::Task<bool> runJob(QKeychain::Job *job) {
     job->setAutoDelete(false);
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
@@ -55,16 +54,16 @@ QCoro::Task<bool> runJob(QKeychain::Job *job)
 
 } // namespace
 
-QString SecretStore::entryKey()
-{
+QString SecretStore::entryKey() {
     const QString root = paths::stateRoot();
     return root.isEmpty() ? QStringLiteral("clash_api_secret") : QStringLiteral("clash_api_secret:") + root;
 }
 
-QString SecretStore::fallbackFile() { return paths::configDir() + QStringLiteral("/clash_api_secret"); }
+QString SecretStore::fallbackFile() {
+    return paths::configDir() + QStringLiteral("/clash_api_secret");
+}
 
-QCoro::Task<std::optional<QString>> SecretStore::read()
-{
+QCoro::Task<std::optional<QString>> SecretStore::read() {
     auto *job = new QKeychain::ReadPasswordJob(serviceName());
     job->setKey(entryKey());
     const bool done = co_await runJob(job);
@@ -73,15 +72,15 @@ QCoro::Task<std::optional<QString>> SecretStore::read()
         result = job->textData();
     } else {
         if (!done || job->error() != QKeychain::EntryNotFound)
-            logInfo() << "credential store not available for reading:" << (done ? job->errorString() : "time-out");
+            logInfo() << "credential store not available for reading:"
+                      << (done ? job->errorString() : "time-out");
         result = readFallback();
     }
     job->deleteLater();
     co_return result;
 }
 
-QCoro::Task<bool> SecretStore::write(QString secret)
-{
+QCoro::Task<bool> SecretStore::write(QString secret) {
     auto *job = new QKeychain::WritePasswordJob(serviceName());
     job->setKey(entryKey());
     job->setTextData(secret);

@@ -4,23 +4,20 @@
 
 namespace ardo {
 
-void Completion::complete()
-{
+void Completion::complete() {
     if (m_completed)
         return;
     m_completed = true;
     Q_EMIT completed();
 }
 
-QCoro::Task<> Completion::wait()
-{
+QCoro::Task<> Completion::wait() {
     if (m_completed)
         co_return;
     co_await qCoro(this, &Completion::completed);
 }
 
-QCoro::Task<> SimpleMutex::acquire()
-{
+QCoro::Task<> SimpleMutex::acquire() {
     while (m_signal) {
         // Keep the holder's signal alive while waiting on it.
         auto current = m_signal;
@@ -29,8 +26,7 @@ QCoro::Task<> SimpleMutex::acquire()
     m_signal = std::make_shared<Completion>();
 }
 
-void SimpleMutex::release()
-{
+void SimpleMutex::release() {
     if (!m_signal)
         return;
     auto current = std::move(m_signal);

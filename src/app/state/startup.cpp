@@ -1,11 +1,11 @@
 #include "state/startup.h"
 
+#include "core/app_lifecycle.h"
 #include "platform/single_instance.h"
 #include "state/global_provider.h"
 #include "state/logger.h"
-#include "core/app_lifecycle.h"
-#include "ui/window_controller.h"
 #include "ui/tray.h"
+#include "ui/window_controller.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,8 +15,7 @@
 
 namespace ardo {
 
-int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments)
-{
+int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),

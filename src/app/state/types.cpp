@@ -2,8 +2,7 @@
 
 namespace ardo {
 
-QString valueName(ErrorType v)
-{
+QString valueName(ErrorType v) {
     switch (v) {
     case ErrorType::failedToDoHTTP:
         return QStringLiteral("failedToDoHTTP");
@@ -17,8 +16,7 @@ QString valueName(ErrorType v)
     return QStringLiteral("unknow");
 }
 
-QString valueName(CoreStatus v)
-{
+QString valueName(CoreStatus v) {
     switch (v) {
     case CoreStatus::stopped:
         return QStringLiteral("stopped");
@@ -30,8 +28,7 @@ QString valueName(CoreStatus v)
     return QStringLiteral("running");
 }
 
-QString valueName(ClashModeType v)
-{
+QString valueName(ClashModeType v) {
     switch (v) {
     case ClashModeType::rules:
         return QStringLiteral("rules");
@@ -43,8 +40,7 @@ QString valueName(ClashModeType v)
     return QStringLiteral("direct");
 }
 
-QString valueName(IPRoute v)
-{
+QString valueName(IPRoute v) {
     switch (v) {
     case IPRoute::none:
         return QStringLiteral("none");
@@ -56,34 +52,36 @@ QString valueName(IPRoute v)
     return QStringLiteral("remoteDNS");
 }
 
-QString toText(CoreStatus v) { return QStringLiteral("CoreStatus.") + valueName(v); }
-QString toText(ClashModeType v) { return QStringLiteral("ClashModeType.") + valueName(v); }
-QString toText(IPRoute v) { return QStringLiteral("IPRoute.") + valueName(v); }
+QString toText(CoreStatus v) {
+    return QStringLiteral("CoreStatus.") + valueName(v);
+}
+QString toText(ClashModeType v) {
+    return QStringLiteral("ClashModeType.") + valueName(v);
+}
+QString toText(IPRoute v) {
+    return QStringLiteral("IPRoute.") + valueName(v);
+}
 
-std::optional<ClashModeType> clashModeFromIndex(long long index)
-{
+std::optional<ClashModeType> clashModeFromIndex(long long index) {
     if (index < 0 || index > 2)
         return std::nullopt;
     return static_cast<ClashModeType>(index);
 }
 
-std::optional<IPRoute> ipRouteFromIndex(long long index)
-{
+std::optional<IPRoute> ipRouteFromIndex(long long index) {
     if (index < 0 || index > 2)
         return std::nullopt;
     return static_cast<IPRoute>(index);
 }
 
-std::optional<ClashModeType> clashModeFromName(const QString &name)
-{
+std::optional<ClashModeType> clashModeFromName(const QString &name) {
     for (auto v : {ClashModeType::rules, ClashModeType::proxy, ClashModeType::direct})
         if (valueName(v) == name)
             return v;
     return std::nullopt;
 }
 
-QString exceptionText(const std::exception &e)
-{
+QString exceptionText(const std::exception &e) {
     if (const auto *app = dynamic_cast<const APPException *>(&e))
         return app->message();
     return QString::fromUtf8(e.what());

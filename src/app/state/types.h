@@ -37,9 +37,7 @@ class APPException : public std::exception {
 public:
     explicit APPException(QString message)
         : m_message(std::move(message))
-        , m_utf8(m_message.toStdString())
-    {
-    }
+        , m_utf8(m_message.toStdString()) {}
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
@@ -58,14 +56,13 @@ template <typename T> struct Result {
 
     bool isFailure() const { return message.has_value() || errorType.has_value() || failed; }
 
-    static Result success(T v)
-    {
+    static Result success(T v) {
         Result r;
         r.value = std::move(v);
         return r;
     }
-    static Result failure(QString msg, ErrorType type = ErrorType::unknow, std::optional<QString> trace = {})
-    {
+    static Result failure(QString msg, ErrorType type = ErrorType::unknow,
+                          std::optional<QString> trace = {}) {
         Result r;
         r.failed = true;
         r.message = std::move(msg);

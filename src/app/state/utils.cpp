@@ -6,8 +6,7 @@
 
 namespace ardo {
 
-int getUnusedPort()
-{
+int getUnusedPort() {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0))
         return 0;
@@ -16,6 +15,8 @@ int getUnusedPort()
     return port;
 }
 
-QString uuidWithoutBash() { return QUuid::createUuid().toString(QUuid::Id128); }
+QString uuidWithoutBash() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
 
 } // namespace ardo

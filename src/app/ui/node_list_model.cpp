@@ -3,17 +3,13 @@
 namespace ardo {
 
 NodeListModel::NodeListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+    : QAbstractListModel(parent) {}
 
-int NodeListModel::rowCount(const QModelIndex &parent) const
-{
+int NodeListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_nodes.size());
 }
 
-QVariant NodeListModel::data(const QModelIndex &index, int role) const
-{
+QVariant NodeListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_nodes.size())
         return {};
     const NodeItem &n = m_nodes[index.row()];
@@ -38,14 +34,12 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> NodeListModel::roleNames() const
-{
-    return {{NameRole, "name"},       {TypeRole, "type"},         {NowRole, "now"}, {DelayRole, "delay"},
+QHash<int, QByteArray> NodeListModel::roleNames() const {
+    return {{NameRole, "name"},           {TypeRole, "type"},         {NowRole, "now"},  {DelayRole, "delay"},
             {IsTestingRole, "isTesting"}, {SelectedRole, "selected"}, {IdRole, "nodeId"}};
 }
 
-void NodeListModel::update(const QList<NodeItem> &nodes)
-{
+void NodeListModel::update(const QList<NodeItem> &nodes) {
     bool sameShape = nodes.size() == m_nodes.size();
     for (qsizetype i = 0; sameShape && i < nodes.size(); ++i)
         sameShape = nodes[i].name == m_nodes[i].name;

@@ -15,7 +15,15 @@ class NodeListModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by the store")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
-    enum Role { NameRole = Qt::UserRole + 1, TypeRole, NowRole, DelayRole, IsTestingRole, SelectedRole, IdRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        TypeRole,
+        NowRole,
+        DelayRole,
+        IsTestingRole,
+        SelectedRole,
+        IdRole
+    };
     Q_ENUM(Role)
 
     explicit NodeListModel(QObject *parent = nullptr);

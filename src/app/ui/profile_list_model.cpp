@@ -5,17 +5,13 @@
 namespace ardo {
 
 ProfileListModel::ProfileListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+    : QAbstractListModel(parent) {}
 
-int ProfileListModel::rowCount(const QModelIndex &parent) const
-{
+int ProfileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_profiles.size());
 }
 
-QVariant ProfileListModel::data(const QModelIndex &index, int role) const
-{
+QVariant ProfileListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_profiles.size())
         return {};
     const ProfileItem *p = m_profiles[static_cast<std::size_t>(index.row())];
@@ -54,8 +50,7 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> ProfileListModel::roleNames() const
-{
+QHash<int, QByteArray> ProfileListModel::roleNames() const {
     return {{IdRole, "profileId"},
             {NameRole, "name"},
             {IsLoadingRole, "isLoading"},
@@ -71,8 +66,7 @@ QHash<int, QByteArray> ProfileListModel::roleNames() const
             {IsTimeoutRole, "isTimeout"}};
 }
 
-void ProfileListModel::watch(ProfileItem *p)
-{
+void ProfileListModel::watch(ProfileItem *p) {
     connect(p, &ProfileItem::changed, this, [this, p] {
         for (std::size_t i = 0; i < m_profiles.size(); ++i)
             if (m_profiles[i] == p)
@@ -80,8 +74,7 @@ void ProfileListModel::watch(ProfileItem *p)
     });
 }
 
-void ProfileListModel::reset(const std::vector<ProfileItem *> &profiles, const QString &usingProfileId)
-{
+void ProfileListModel::reset(const std::vector<ProfileItem *> &profiles, const QString &usingProfileId) {
     beginResetModel();
     for (auto &p : m_profiles)
         if (p)
@@ -94,8 +87,7 @@ void ProfileListModel::reset(const std::vector<ProfileItem *> &profiles, const Q
     Q_EMIT countChanged();
 }
 
-void ProfileListModel::setUsingProfileId(const QString &id)
-{
+void ProfileListModel::setUsingProfileId(const QString &id) {
     if (m_usingProfileId == id)
         return;
     m_usingProfileId = id;

@@ -7,8 +7,7 @@
 
 namespace ardo {
 
-void Tray::setup()
-{
+void Tray::setup() {
     m_icon.setIcon(QIcon(QStringLiteral(":/ArdoVPN/assets/tray_icon.png")));
     m_show = m_menu.addAction(QString());
     m_menu.addSeparator()->setEnabled(false);
@@ -19,17 +18,15 @@ void Tray::setup()
         m_icon.hide();
         QApplication::exit(0);
     });
-    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
-        m_menu.popup(QCursor::pos());
-    });
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason) { m_menu.popup(QCursor::pos()); });
     connect(L10n::instance(), &L10n::languageChanged, this, &Tray::retranslate);
     retranslate();
     m_icon.setContextMenu(&m_menu);
     m_icon.show();
 }
 
-void Tray::retranslate()
-{
+void Tray::retranslate() {
     m_show->setText(appLocalizations().trayShow());
     m_exit->setText(appLocalizations().trayExit());
 }

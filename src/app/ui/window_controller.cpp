@@ -7,28 +7,24 @@
 
 namespace ardo {
 
-WindowController *WindowController::instance()
-{
+WindowController *WindowController::instance() {
     static auto *controller = new WindowController;
     return controller;
 }
 
-WindowController *WindowController::create(QQmlEngine *, QJSEngine *)
-{
+WindowController *WindowController::create(QQmlEngine *, QJSEngine *) {
     auto *controller = instance();
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
 }
 
-void WindowController::attach(QQuickWindow *window)
-{
+void WindowController::attach(QQuickWindow *window) {
     m_window = window;
     if (window)
         window->installEventFilter(this);
 }
 
-bool WindowController::eventFilter(QObject *watched, QEvent *event)
-{
+bool WindowController::eventFilter(QObject *watched, QEvent *event) {
     // Closing the window only hides it; the program lives on in the tray.
     if (watched == m_window && event->type() == QEvent::Close) {
         event->ignore();
@@ -38,8 +34,7 @@ bool WindowController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void WindowController::showWindow()
-{
+void WindowController::showWindow() {
     if (!m_window)
         return;
     m_window->setFlag(Qt::Tool, false); // back on the task bar
@@ -48,14 +43,12 @@ void WindowController::showWindow()
     m_window->requestActivate();
 }
 
-void WindowController::hideWindow()
-{
+void WindowController::hideWindow() {
     if (m_window)
         m_window->hide();
 }
 
-void WindowController::receiveArguments(const QStringList &arguments)
-{
+void WindowController::receiveArguments(const QStringList &arguments) {
     for (const QString &arg : arguments) {
         const QUrl url(arg);
         const QString scheme = url.scheme();
