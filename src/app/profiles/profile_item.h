@@ -2,6 +2,7 @@
 // (stored inside the preference document) and the predicates the collection uses.
 #pragma once
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     bool isNeedUpdate(const QDateTime &now = QDateTime::currentDateTime()) const;
     bool isTimeout(const QDateTime &now = QDateTime::currentDateTime()) const;
     void refreshUpdateTime() { lastUpdate = QDateTime::currentDateTime(); }
+    // Refresh: download (remote) or re-parse (local) and take over the new nodes.
+    QCoro::Task<> update(bool isSilence = false, QString language = QStringLiteral("cn"));
 
     QString id() const { return m_id; }
     QString name() const { return m_name; }

@@ -92,6 +92,7 @@ void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
 GlobalProvider::GlobalProvider(Options options, QObject *parent)
     : QObject(parent)
     , m_useDarkMode(platformIsDark())
+    , m_consentQuestion(new PendingQuestion(this))
     , m_proxyNodesModel(new NodeListModel(this))
     , m_allProfileModel(new ProfileListModel(this)) {
     m_language = QLocale::system().name();
@@ -171,16 +172,6 @@ QCoro::Task<> GlobalProvider::runInit() {
     m_initialized = true;
     Q_EMIT initializedChanged();
     Q_EMIT changed();
-}
-
-QCoro::Task<> GlobalProvider::filterNodes() {
-    // Filtering and sorting for the Nodes page arrive with the node operations.
-    co_return;
-}
-
-QCoro::Task<> GlobalProvider::updateAllProfile() {
-    // The background refresh of due profiles arrives with the profile operations.
-    co_return;
 }
 
 void GlobalProvider::notify() {
@@ -370,12 +361,12 @@ void GlobalProvider::setEnabledTun(bool v) {
 }
 void GlobalProvider::setFilterTimeout(bool v) {
     assign(this, m_filterTimeout, v, &GlobalProvider::filterTimeoutChanged);
-    // The node list is filtered again here once node operations exist.
+    filterNodes();
     notify();
 }
 void GlobalProvider::setSortNodesByDelay(bool v) {
     assign(this, m_sortNodesByDelay, v, &GlobalProvider::sortNodesByDelayChanged);
-    // The node list is sorted again here once node operations exist.
+    filterNodes();
     notify();
 }
 void GlobalProvider::setProxyIpv6(bool v) {

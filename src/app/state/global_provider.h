@@ -7,6 +7,7 @@
 #include "core/core_handler.h"
 #include "core/node_item.h"
 #include "profiles/profile_item.h"
+#include "state/pending_question.h"
 #include "state/simple_mutex.h"
 #include "state/types.h"
 #include "ui/node_list_model.h"
@@ -14,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -45,6 +47,8 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
     Q_PROPERTY(ardo::NodeListModel *proxyNodes READ proxyNodesModel CONSTANT)
     Q_PROPERTY(ardo::ProfileListModel *allProfile READ allProfileModel CONSTANT)
+    Q_PROPERTY(ardo::PendingQuestion *consentQuestion READ consentQuestion CONSTANT)
+    Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectedNodeChanged)
 
     // Saved settings.
     Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
@@ -166,6 +170,33 @@ public:
     ProfileItem *profileToReveal = nullptr;
 
     SimpleMutex nodeMutex;
+
+    // Connecting and disconnecting.
+    QCoro::Task<Result<int>> enable();
+    QCoro::Task<Result<int>> restartCore();
+    QCoro::Task<Result<int>> stopCore();
+    QCoro::Task<Result<int>> quit();
+    QCoro::Task<bool> requiredVPNPermission();
+    QCoro::Task<Result<int>> tryStopCore();
+    QCoro::Task<Result<int>> tryRecoverCore();
+    // The consent dialog shown before the tunnel profile is first installed: answered
+    // with true (Agree), false (Cancel) or dismissed.
+    PendingQuestion *consentQuestion() const { return m_consentQuestion; }
+
+    // The profile collection.
+    void addProfile(std::unique_ptr<ProfileItem> profile);
+    void removeProfile(const QString &id);
+    QCoro::Task<Result<int>> updateProfile(QPointer<ProfileItem> profile, bool slience = false);
+    QCoro::Task<> updateAllProfile();
+
+    // The node list and routing mode.
+    QCoro::Task<> filterNodes();
+    QCoro::Task<Result<int>> switchNode(NodeItem node);
+    QCoro::Task<Result<int>> updateSingleDelay(QString name);
+    QCoro::Task<Result<int>> updateAllDelay();
+    QCoro::Task<> changeRouteMode(ClashModeType mode);
+    QString selectedNodeName() const { return selectedNode ? selectedNode->name : QString(); }
+    void setSelectedNode(const NodeItem &node);
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
     // The runner init hands to the core handler (tests and ardoctl may replace it first).
@@ -201,6 +232,7 @@ Q_SIGNALS:
     void ipRouteChanged();
     void routeTypeChanged();
     void allProfileChanged();
+    void selectedNodeChanged();
     // A saved document reached the preference store (tests and diagnostics).
     void preferenceSaved();
 
@@ -208,8 +240,7 @@ private:
     void emitAllFieldSignals();
     void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
     QCoro::Task<> runInit();
-    QCoro::Task<> filterNodes();
-    QCoro::Task<> updateAllProfile();
+    void nodesChangedInPlace();
 
     bool m_isLoadingProfile = false;
     bool m_isShopping = false;
@@ -241,6 +272,7 @@ private:
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
+    PendingQuestion *m_consentQuestion;
     NodeListModel *m_proxyNodesModel;
     ProfileListModel *m_allProfileModel;
 };

@@ -1,0 +1,143 @@
+// Connecting and disconnecting: the store's operations that drive the core handler.
+#include "state/global_provider.h"
+
+#include "l10n/app_localizations.h"
+#include "state/logger.h"
+#include "state/notice_service.h"
+
+namespace ardo {
+
+namespace {
+Result<int> failure(std::optional<ErrorType> type = std::nullopt)
+{
+    Result<int> r;
+    r.failed = true;
+    r.errorType = type;
+    return r;
+}
+} // namespace
+
+QCoro::Task<Result<int>> GlobalProvider::enable()
+{
+    if (!m_usingProfile) {
+        for (ProfileItem *p : m_allProfile) {
+            if (!p->content.isEmpty()) {
+                setUsingProfileId(p->id());
+                break;
+            }
+        }
+    }
+    if (!m_usingProfile) {
+        showSnack(appLocalizations().noProfile(), true);
+        setScreenIndex(1);
+        co_return failure(ErrorType::noProfileSeleted);
+    }
+    setElapsedSeconds(0);
+    Q_EMIT changed();
+
+    // isLoadingProfile is reset however the block ends.
+    struct LoadingGuard {
+        GlobalProvider *store;
+        ~LoadingGuard() { store->setIsLoadingProfile(false); }
+    } guard{this};
+    setIsLoadingProfile(true);
+    NoticeService::instance()->dismiss();
+    const auto stopped = co_await stopCore();
+    Q_UNUSED(stopped);
+    if (m_usingProfile && m_usingProfile->isNeedUpdate()) {
+        // A silent refresh: its failure shows nothing and the connect goes on.
+        const auto refreshed = co_await updateProfile(QPointer<ProfileItem>(m_usingProfile), true);
+        Q_UNUSED(refreshed);
+    }
+    co_return co_await restartCore();
+}
+
+QCoro::Task<Result<int>> GlobalProvider::restartCore()
+{
+    const auto stopped = co_await stopCore();
+    Q_UNUSED(stopped);
+    std::optional<QString> error;
+    try {
+        if (!coreHandler)
+            throw APPException(appLocalizations().failedToStartCore());
+        const auto installed = co_await coreHandler->isVPNInstalled();
+        if (installed.isFailure()) {
+            if (co_await requiredVPNPermission())
+                coreHandler->installVPN();
+            co_return failure();
+        }
+        if (!coreHandler->checkDeviceNetwork())
+            throw APPException(appLocalizations().enableLocalNetwork());
+        const ojson nodes = m_usingProfile ? m_usingProfile->nodes : ojson::array();
+        co_await coreHandler->runWithDefaultTemplate(m_routeType, m_enabledMixed, m_enabledTun, m_ipRoute, nodes,
+                                                     m_tunMode == QLatin1String("fake-ip"));
+        co_return Result<int>::success(0);
+    } catch (const std::exception &e) {
+        error = exceptionText(e);
+    }
+    logError() << "connect failed:" << *error;
+    showSnack(*error);
+    Result<int> r = failure();
+    r.message = error;
+    co_return r;
+}
+
+QCoro::Task<Result<int>> GlobalProvider::stopCore()
+{
+    if (coreHandler) {
+        const auto stopped = co_await coreHandler->stopCore();
+        if (stopped.isFailure()) {
+            Result<int> r;
+            r.failed = true;
+            r.message = stopped.message;
+            r.errorType = stopped.errorType;
+            co_return r;
+        }
+    }
+    setProxyNodes({});
+    Q_EMIT changed();
+    allNodes.clear();
+    co_return Result<int>::success(0);
+}
+
+QCoro::Task<Result<int>> GlobalProvider::quit() { co_return co_await stopCore(); }
+
+QCoro::Task<bool> GlobalProvider::requiredVPNPermission()
+{
+    const AppLocalizations &l = appLocalizations();
+    if (m_agreePrivacyPolicy) {
+        showSnack(l.vpnAccessRequired(), true);
+        co_return true;
+    }
+    // The buttons: the privacy-policy link, then Cancel (false) and Agree (true).
+    QStringList buttons;
+    buttons << l.privacyPolicy() << l.cancel() << l.agree();
+    const QString title = l.needNetworkExtension();
+    const QString text = l.vpnConsentText();
+    const auto answer = co_await m_consentQuestion->ask(title, text, buttons);
+    if (!answer)
+        co_return false;
+    const bool agreed = answer->toBool();
+    setAgreePrivacyPolicy(agreed);
+    co_return agreed;
+}
+
+QCoro::Task<Result<int>> GlobalProvider::tryStopCore()
+{
+    if (m_routeType != ClashModeType::direct && coreHandler && coreHandler->clashApi()) {
+        const auto r = co_await coreHandler->clashApi()->changeMode(ClashModeType::direct);
+        Q_UNUSED(r);
+    }
+    co_return Result<int>::success(0);
+}
+
+QCoro::Task<Result<int>> GlobalProvider::tryRecoverCore()
+{
+    if (coreHandler && coreHandler->clashApi()) {
+        const auto r = co_await coreHandler->clashApi()->changeMode(m_routeType);
+        Q_UNUSED(r);
+    }
+    co_return Result<int>::success(0);
+}
+
+} // namespace ardo
