@@ -4,6 +4,7 @@
 #include "core/core_handler.h"
 #include "l10n/app_localizations.h"
 #include "state/constants.h"
+#include "support/scripted_core.h"
 #include "support/wait.h"
 
 #include <QCoroTask>
@@ -17,64 +18,11 @@
 #include <QTest>
 
 using namespace ardo;
+using ardo::test::ScriptedCore;
+using ardo::test::ScriptedRunner;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Answers /connections and /proxies like a core, or fails while `down` (or for the
-// first `failFirst` reads).
-struct ScriptedCore {
-    QHttpServer server;
-    int port = 0;
-    bool down = false;
-    int failFirst = 0;
-    int requests = 0;
-
-    ScriptedCore() {
-        auto fail = [] {
-            return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable);
-        };
-        server.route(QStringLiteral("/connections"), [this, fail] {
-            ++requests;
-            if (down || failFirst > 0) {
-                --failFirst;
-                return fail();
-            }
-            return QHttpServerResponse(QJsonObject{
-                {"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1}, {"connections", QJsonArray{}}});
-        });
-        server.route(QStringLiteral("/proxies"), [this, fail] {
-            ++requests;
-            if (down)
-                return fail();
-            QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/core/proxies.json"));
-            f.open(QIODevice::ReadOnly);
-            return QHttpServerResponse("application/json", f.readAll());
-        });
-        port = server.listen(QHostAddress::LocalHost, 0);
-    }
-};
-
-class ScriptedRunner : public CoreRunner {
-public:
-    QString shareDir;
-    std::optional<QString> refuse;
-    int starts = 0, stops = 0;
-    QCoro::Task<> startCore(QString) override {
-        ++starts;
-        if (refuse)
-            throw APPException(*refuse);
-        co_return;
-    }
-    QCoro::Task<> stopCore() override {
-        ++stops;
-        co_return;
-    }
-    QCoro::Task<bool> checkInstall() override { co_return true; }
-    QCoro::Task<> installProfile() override { co_return; }
-    // A copy: GCC 12 moves from a member named in co_return.
-    QCoro::Task<QString> getShareDir() override { co_return QString(shareDir); }
-};
 
 struct Recorder {
     QList<CoreStatus> statuses;

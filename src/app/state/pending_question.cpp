@@ -17,8 +17,12 @@ QCoro::Task<std::optional<QVariant>> PendingQuestion::ask(QString title, QString
     m_text = std::move(text);
     m_options = std::move(options);
     m_active = true;
+    m_result.reset();
     Q_EMIT changed();
     Q_EMIT asked();
+    // A listener may answer inside asked(); then there is nothing left to wait for.
+    if (!m_active)
+        co_return m_result;
     const auto [answered, value] = co_await qCoro(this, &PendingQuestion::settled);
     if (!answered)
         co_return std::nullopt;
@@ -33,6 +37,7 @@ void PendingQuestion::settle(bool answered, const QVariant &value)
     if (!m_active)
         return;
     m_active = false;
+    m_result = answered ? std::optional<QVariant>(value) : std::nullopt;
     Q_EMIT changed();
     Q_EMIT settled(answered, value);
 }

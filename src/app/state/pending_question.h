@@ -48,6 +48,7 @@ private:
     QString m_title;
     QString m_text;
     QStringList m_options;
+    std::optional<QVariant> m_result;
 };
 
 } // namespace ardo

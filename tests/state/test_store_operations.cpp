@@ -1,0 +1,369 @@
+// The store's operations as the pages call them, over a scripted control API and a
+// scripted runner: connect and consent, profile choice, node filtering and tests,
+// routing mode, profile removal and the background refresh's choice of profiles.
+#include "core/app_lifecycle.h"
+#include "l10n/app_localizations.h"
+#include "state/constants.h"
+#include "state/global_provider.h"
+#include "state/notice_service.h"
+#include "state/preference_store.h"
+#include "support/scripted_core.h"
+#include "support/temp_state.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ardo;
+using namespace std::chrono_literals;
+using test::ScriptedCore;
+using test::ScriptedRunner;
+
+namespace {
+
+NodeItem node(const char *name, int delay, const char *type = "Shadowsocks", bool selected = false)
+{
+    NodeItem n;
+    n.name = QString::fromLatin1(name);
+    n.type = QString::fromLatin1(type);
+    n.delay = delay;
+    n.selected = selected;
+    return n;
+}
+
+QStringList names(const QList<NodeItem> &nodes)
+{
+    QStringList out;
+    for (const auto &n : nodes)
+        out << n.name;
+    return out;
+}
+
+std::unique_ptr<ProfileItem> localProfile(const char *name, const QString &content = QStringLiteral("{}"))
+{
+    ProfileFields f;
+    f.nodes = ojson::array({{{"type", "shadowsocks"},
+                             {"tag", "A"},
+                             {"server", "127.0.0.1"},
+                             {"server_port", 1},
+                             {"method", "aes-128-gcm"},
+                             {"password", "x"}}});
+    return std::make_unique<ProfileItem>(content, QString::fromLatin1(name), ProfileContentType::local, std::move(f));
+}
+
+// A started store whose control API is the scripted core and whose runner is scripted.
+struct Fixture {
+    test::TempState state;
+    ScriptedCore core;
+    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::unique_ptr<GlobalProvider> store;
+
+    explicit Fixture(bool coreUp = false)
+    {
+        core.down = !coreUp;
+        runner->shareDir = state.path() + QStringLiteral("/group");
+        PreferenceStore::instance().setString(
+            QString::fromLatin1(GlobalProvider::preferenceKey),
+            QStringLiteral(R"({"_clashApiPort":%1,"_language":"en_US"})").arg(core.port));
+        store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
+        store->coreRunner = runner;
+        QCoro::waitFor(store->init());
+    }
+};
+
+} // namespace
+
+class StoreOperationsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        setDelayDuration(20ms);
+        setAppLifecycleState(AppLifecycleState::resumed);
+        setCurrentLanguage(QStringLiteral("en_US"));
+        NoticeService::instance()->dismiss();
+    }
+
+    void filterAndSort_data()
+    {
+        QTest::addColumn<bool>("filter");
+        QTest::addColumn<bool>("sort");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("both") << true << true << QStringList{"autoSelect", "C", "A"};
+        QTest::newRow("sort only") << false << true << QStringList{"autoSelect", "C", "A", "B"};
+        QTest::newRow("neither") << false << false << QStringList{"autoSelect", "A", "B", "C"};
+        QTest::newRow("filter only") << true << false << QStringList{"autoSelect", "A", "C"};
+    }
+    void filterAndSort()
+    {
+        QFETCH(bool, filter);
+        QFETCH(bool, sort);
+        QFETCH(QStringList, expected);
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.setFilterTimeout(filter);
+        store.setSortNodesByDelay(sort);
+        store.allNodes = {node("autoSelect", 80, "URLTest"), node("A", 120, "Shadowsocks", true), node("B", -1),
+                          node("C", 30)};
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(names(store.proxyNodes()), expected);
+        QCOMPARE(store.selectedNodeName(), QStringLiteral("A"));
+        QCOMPARE(store.proxyNodesModel()->rowCount(), expected.size());
+    }
+
+    void sortKeysAndGroups()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.setSortNodesByDelay(true);
+        store.allNodes = {node("g1", 1, "URLTest"), node("none", -1), node("failed", -2), node("slow", 9997),
+                          node("g2", 2, "URLTest")};
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(names(store.proxyNodes()), (QStringList{"g2", "slow", "failed", "none"}));
+    }
+
+    void sameNamesUpdateTheModelInPlace()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.allNodes = {node("A", 10), node("B", 20)};
+        QCoro::waitFor(store.filterNodes());
+        QSignalSpy resets(store.proxyNodesModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(store.proxyNodesModel(), &QAbstractItemModel::dataChanged);
+        store.allNodes = {node("A", 10), node("B", 25)};
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(changes.count() >= 1);
+        QCOMPARE(store.proxyNodesModel()->data(store.proxyNodesModel()->index(1), NodeListModel::DelayRole).toInt(), 25);
+        store.allNodes = {node("B", 25), node("A", 10)};
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(resets.count(), 1);
+    }
+
+    void noProfileWithContent()
+    {
+        Fixture f;
+        f.store->addProfile(std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
+        const auto r = QCoro::waitFor(f.store->enable());
+        QVERIFY(r.isFailure());
+        QCOMPARE(r.errorType, std::optional<ErrorType>(ErrorType::noProfileSeleted));
+        QCOMPARE(NoticeService::instance()->text(), QStringLiteral("No Profile."));
+        QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Error);
+        QCOMPARE(f.store->screenIndex(), 1);
+        QCOMPARE(f.runner->stops, 0);
+    }
+
+    void firstConnectAsksConsentThenConnects()
+    {
+        Fixture f;
+        f.runner->installed = false;
+        f.store->addProfile(std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
+        f.store->addProfile(localProfile("local"));
+        connect(f.store->consentQuestion(), &PendingQuestion::asked, this,
+                [&f] { f.store->consentQuestion()->answer(true); });
+        const auto first = QCoro::waitFor(f.store->enable());
+        QVERIFY(first.isFailure());
+        QCOMPARE(f.store->usingProfile()->name(), QStringLiteral("local"));
+        QVERIFY(f.store->agreePrivacyPolicy());
+        QTRY_COMPARE(f.runner->installs, 1);
+        QCOMPARE(f.runner->starts, 0);
+        QVERIFY(!f.store->isLoadingProfile());
+
+        f.core.down = false;
+        QSignalSpy statuses(f.store.get(), &GlobalProvider::coreStatusChanged);
+        const auto second = QCoro::waitFor(f.store->enable());
+        QVERIFY(!second.isFailure());
+        QCOMPARE(f.runner->starts, 1);
+        QCOMPARE(f.store->coreStatus(), CoreStatus::running);
+        QVERIFY(f.runner->lastConfig.contains(QStringLiteral("\"tag\":\"A\"")));
+        QTRY_VERIFY(f.store->elapsedSeconds() >= 2);
+        QTRY_VERIFY(f.store->proxyNodes().size() == 3);
+        QCOMPARE(f.store->proxyNodes().first().name, QStringLiteral("autoSelect"));
+
+        QVERIFY(!QCoro::waitFor(f.store->quit()).isFailure());
+        QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
+        QVERIFY(f.store->proxyNodes().isEmpty());
+    }
+
+    void consentAnswers_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 cancel, 1 dismiss
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("cancel stores false") << 0 << true;
+        QTest::newRow("dismiss stores nothing") << 1 << false;
+    }
+    void consentAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        Fixture f;
+        f.runner->installed = false;
+        f.store->addProfile(localProfile("local"));
+        connect(f.store->consentQuestion(), &PendingQuestion::asked, this, [&f, answer] {
+            if (answer == 0)
+                f.store->consentQuestion()->answer(false);
+            else
+                f.store->consentQuestion()->dismiss();
+        });
+        QSignalSpy saves(f.store.get(), &GlobalProvider::preferenceSaved);
+        QSignalSpy agreeChanges(f.store.get(), &GlobalProvider::agreePrivacyPolicyChanged);
+        QVERIFY(!QCoro::waitFor(f.store->requiredVPNPermission()));
+        QCOMPARE(saves.count() > 0, saved);
+        QVERIFY(!f.store->agreePrivacyPolicy());
+        QCOMPARE(agreeChanges.count(), 0);
+        QCOMPARE(f.runner->installs, 0);
+    }
+
+    void agreedEarlierInstallsAgain()
+    {
+        Fixture f;
+        f.runner->installed = false;
+        f.store->setAgreePrivacyPolicy(true);
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(QCoro::waitFor(f.store->enable()).isFailure());
+        QCOMPARE(NoticeService::instance()->text(), appLocalizations().vpnAccessRequired());
+        QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Error);
+        QTRY_COMPARE(f.runner->installs, 1);
+    }
+
+    void failedStartInChosenLanguage()
+    {
+        Fixture f;
+        f.store->setLanguage(QStringLiteral("zh_HK"));
+        f.store->addProfile(localProfile("local"));
+        const auto r = QCoro::waitFor(f.store->enable());
+        QVERIFY(r.isFailure());
+        QCOMPARE(NoticeService::instance()->text(), QStringLiteral("啟動核心失敗，請查看日誌或重試"));
+        QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Plain);
+        QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
+        QVERIFY(!f.store->isLoadingProfile());
+    }
+
+    void fakeIpReachesTheConfiguration()
+    {
+        Fixture f(true);
+        f.store->setEnabledTun(true);
+        f.store->setTunMode(QStringLiteral("fake-ip"));
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QVERIFY(f.runner->lastConfig.contains(QStringLiteral("tun-FakeIP")));
+        f.store->setTunMode(QStringLiteral("other"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QVERIFY(f.runner->lastConfig.contains(QStringLiteral("tun-RealIP")));
+    }
+
+    void paymentModeSwitches()
+    {
+        Fixture f(true);
+        f.store->setRouteType(ClashModeType::direct);
+        QCoro::waitFor(f.store->tryStopCore());
+        QVERIFY(f.core.calls.isEmpty());
+        f.store->setRouteType(ClashModeType::rules);
+        QCoro::waitFor(f.store->tryStopCore());
+        QCoro::waitFor(f.store->tryRecoverCore());
+        QCOMPARE(f.core.calls, (QStringList{R"(PATCH /configs {"mode":"direct"})", R"(PATCH /configs {"mode":"rules"})"}));
+        QCOMPARE(f.store->routeType(), ClashModeType::rules);
+    }
+
+    void routeModeOnlyWhileRunning()
+    {
+        Fixture f;
+        QCoro::waitFor(f.store->changeRouteMode(ClashModeType::direct));
+        QCOMPARE(f.store->routeType(), ClashModeType::rules);
+        QVERIFY(f.core.calls.isEmpty());
+        f.core.down = false;
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QCoro::waitFor(f.store->changeRouteMode(ClashModeType::proxy));
+        QCOMPARE(f.store->routeType(), ClashModeType::proxy);
+        QCOMPARE(f.core.calls.last(), QStringLiteral(R"(PATCH /configs {"mode":"proxy"})"));
+    }
+
+    void nodeSwitchAndLatencyTests()
+    {
+        Fixture f(true);
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QTRY_COMPARE(f.store->proxyNodes().size(), 3);
+
+        QCoro::waitFor(f.store->switchNode(f.store->proxyNodes()[2]));
+        QCOMPARE(f.store->selectedNodeName(), QStringLiteral("B"));
+        QCOMPARE(f.core.calls.last(), QStringLiteral(R"(PUT /proxies/proxy {"name":"B"})"));
+
+        f.core.calls.clear();
+        QCoro::waitFor(f.store->updateSingleDelay(QStringLiteral("nope")));
+        QVERIFY(f.core.calls.isEmpty());
+        QCoro::waitFor(f.store->updateSingleDelay(QStringLiteral("A")));
+        QCOMPARE(f.core.calls.last(), QStringLiteral("GET /proxies/A/delay"));
+
+        // The group reply names only A: B gets -2 and disappears once filtered.
+        f.store->setFilterTimeout(true);
+        f.core.down = true; // keep the polling from replacing the list meanwhile
+        QCoro::waitFor(f.store->updateAllDelay());
+        QCOMPARE(f.core.calls.last(), QStringLiteral("GET /group/proxy/delay"));
+        QTRY_COMPARE(names(f.store->proxyNodes()), (QStringList{"autoSelect", "A"}));
+        QCOMPARE(f.store->proxyNodes()[1].delay, 50);
+        QVERIFY(!f.store->proxyNodes()[1].isTesting);
+    }
+
+    void allDelayWhileDisconnectedDoesNothing()
+    {
+        Fixture f;
+        QCoro::waitFor(f.store->updateAllDelay());
+        QVERIFY(f.core.calls.isEmpty());
+        QVERIFY(!f.store->nodeMutex.isLocked());
+    }
+
+    void removeProfiles()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.addProfile(localProfile("one"));
+        store.addProfile(localProfile("two"));
+        const QString one = store.allProfile()[0]->id();
+        const QString two = store.allProfile()[1]->id();
+        store.setUsingProfileId(one);
+        store.removeProfile(two);
+        QCOMPARE(store.usingProfileId(), one);
+        QVERIFY(store.usingProfile());
+        store.removeProfile(one);
+        QCOMPARE(store.usingProfileId(), QString());
+        QVERIFY(!store.usingProfile());
+        QVERIFY(store.allProfile().empty());
+        QCOMPARE(store.allProfileModel()->rowCount(), 0);
+    }
+
+    void backgroundRefreshPicksDuePaidLiveProfiles()
+    {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        auto make = [&](const char *name, const QString &content, qint64 used, qint64 total) {
+            ProfileFields f;
+            f.lastUpdate = old;
+            f.updateInterval = 1;
+            f.used = used;
+            f.total = total;
+            store.addProfile(std::make_unique<ProfileItem>(content, QString::fromLatin1(name),
+                                                           ProfileContentType::remote, std::move(f)));
+        };
+        make("due", QStringLiteral("http://127.0.0.1:9/s"), 1, 10);
+        make("empty", QString(), 1, 10);
+        make("used up", QStringLiteral("http://127.0.0.1:9/s"), 10, 10);
+        QCoro::waitFor(store.updateAllProfile());
+        QVERIFY(store.allProfile()[0]->lastUpdate > old);
+        QCOMPARE(store.allProfile()[1]->lastUpdate, std::optional<QDateTime>(old));
+        QCOMPARE(store.allProfile()[2]->lastUpdate, std::optional<QDateTime>(old));
+        QVERIFY(!store.isUpdatingAllProfile());
+    }
+
+    void quitWhileDisconnected()
+    {
+        Fixture f;
+        QVERIFY(!QCoro::waitFor(f.store->quit()).isFailure());
+        QCOMPARE(f.runner->stops, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreOperationsTest)
+#include "test_store_operations.moc"
