@@ -8,6 +8,7 @@ namespace ardo::cli {
 int run(const QStringList &arguments);
 
 int configCommand(const QStringList &arguments);
+int connectCommand(const QStringList &arguments);
 
 // Reads a file, or standard input for "-". Throws APPException when unreadable.
 QByteArray readSource(const QString &source);

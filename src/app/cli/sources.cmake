@@ -1,4 +1,6 @@
 target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connect_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connect_session.cpp
 )

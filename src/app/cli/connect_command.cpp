@@ -1,0 +1,70 @@
+// ardoctl connect SOURCE [--state DIR] [--mode M] [--no-mixed] [--tun] [--fake-ip] [--yes]
+#include "cli/cli.h"
+#include "cli/connect_session.h"
+
+#include "platform/app_paths.h"
+#include "state/global_provider.h"
+
+#include <QTextStream>
+
+namespace ardo::cli {
+
+namespace {
+
+int connectUsage(const QString &why)
+{
+    QTextStream(stderr) << "ardoctl connect: " << why << "\n"
+                        << "usage: ardoctl connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed]\n"
+                           "       [--tun] [--fake-ip] [--yes]\n"
+                           "commands on standard input: node NAME | mode rules|proxy|direct | test | refresh\n";
+    return 2;
+}
+
+} // namespace
+
+int connectCommand(const QStringList &args)
+{
+    ConnectOptions options;
+    QString stateDir;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--state") || a == QLatin1String("--mode")) {
+            if (i + 1 >= args.size())
+                return connectUsage(a + QStringLiteral(" needs a value"));
+            const QString v = args[++i];
+            if (a == QLatin1String("--state")) {
+                stateDir = v;
+            } else {
+                options.mode = clashModeFromName(v);
+                if (!options.mode)
+                    return connectUsage(QStringLiteral("--mode takes rules, proxy or direct"));
+            }
+        } else if (a == QLatin1String("--no-mixed")) {
+            options.noMixed = true;
+        } else if (a == QLatin1String("--tun")) {
+            options.tun = true;
+        } else if (a == QLatin1String("--fake-ip")) {
+            options.fakeIp = true;
+        } else if (a == QLatin1String("--yes")) {
+            options.yes = true;
+        } else if (a.startsWith(QLatin1String("--")) || !options.source.isEmpty()) {
+            return connectUsage(QStringLiteral("unexpected argument ") + a);
+        } else {
+            options.source = a;
+        }
+    }
+    if (options.source.isEmpty())
+        return connectUsage(QStringLiteral("missing SOURCE"));
+    if (!stateDir.isEmpty())
+        paths::setStateRoot(stateDir);
+
+    GlobalProvider store(GlobalProvider::Options{false});
+    store.init();
+    ConnectSession session(options, &store);
+    int status = ConnectSession::kFailed;
+    auto runner = [](ConnectSession *s, int *out) -> QCoro::Task<> { *out = co_await s->run(); };
+    QCoro::waitFor(runner(&session, &status));
+    return status;
+}
+
+} // namespace ardo::cli
