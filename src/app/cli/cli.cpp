@@ -17,7 +17,9 @@ int usage()
                            "commands:\n"
                            "  config OUTBOUNDS_JSON [--mode rules|proxy|direct] [--mixed|--no-mixed] [--tun]\n"
                            "         [--fake-ip] [--dns none|local|remote] [--controller HOST:PORT]\n"
-                           "         [--secret S] [--cache PATH] [--direct-port N]\n";
+                           "         [--secret S] [--cache PATH] [--direct-port N]\n"
+                           "  connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed] [--tun]\n"
+                           "         [--fake-ip] [--yes]\n";
     return 2;
 }
 
@@ -41,6 +43,8 @@ int run(const QStringList &arguments)
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("config"))
         return configCommand(rest);
+    if (command == QLatin1String("connect"))
+        return connectCommand(rest);
     return usage();
 }
 
