@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_qml.h"
 
 #include "state/types.h"
 

@@ -1,15 +1,9 @@
 // The message catalogue in its four variants, and the locale rules around it.
 #pragma once
 
-#include <QObject>
 #include <QString>
-#include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace ardo {
 
@@ -73,25 +67,5 @@ Locale parseLocale(const QString &language);
 // The catalogue in force for code outside the screens; follows the store's language.
 const AppLocalizations &appLocalizations();
 void setCurrentLanguage(const QString &language);
-
-// The catalogue for QML: L10n.m.<key> gives the current text and follows language changes.
-class L10n : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QVariantMap m READ messages NOTIFY languageChanged)
-    Q_PROPERTY(QString locale READ locale NOTIFY languageChanged)
-public:
-    static L10n *instance();
-    static L10n *create(QQmlEngine *, QJSEngine *);
-    QVariantMap messages() const;
-    QString locale() const;
-
-Q_SIGNALS:
-    void languageChanged();
-
-private:
-    L10n() = default;
-};
 
 } // namespace ardo

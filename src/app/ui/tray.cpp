@@ -1,6 +1,7 @@
 #include "ui/tray.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_qml.h"
 #include "ui/window_controller.h"
 
 #include <QApplication>

@@ -10,17 +10,27 @@ ApplicationWindow {
     height: 720
     minimumWidth: 400
     minimumHeight: 500
-    title: L10n.m.appTitle
+    title: L10n.appTitle
     Material.theme: GlobalProvider.useDarkMode ? Material.Dark : Material.Light
     Material.accent: Material.Blue
     Material.primary: Material.Blue
 
     Label {
         anchors.centerIn: parent
-        text: L10n.m.appTitle
+        text: L10n.appTitle
         textFormat: Text.PlainText
         font.pixelSize: 28
         font.bold: true
         color: Material.primary
+    }
+
+    NoticeBar {
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 12
+    }
+
+    ConsentDialog {
+        question: GlobalProvider.consentQuestion
     }
 }
