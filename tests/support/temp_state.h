@@ -11,13 +11,11 @@ namespace ardo::test {
 
 class TempState {
 public:
-    TempState()
-    {
+    TempState() {
         paths::setStateRoot(m_dir.path());
         PreferenceStore::reset();
     }
-    ~TempState()
-    {
+    ~TempState() {
         PreferenceStore::reset();
         paths::setStateRoot({});
     }

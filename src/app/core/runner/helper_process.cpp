@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
@@ -58,6 +59,10 @@ Result<int> runKite() {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kite/kite");
     if (helper && helper->state() != QProcess::NotRunning)
         return Result<int>::success(0);
+    if (!QFileInfo(program).isExecutable()) {
+        logError() << "helper process not found:" << program;
+        return Result<int>::success(0);
+    }
     auto *process = new QProcess(QCoreApplication::instance());
     helper = process;
     const pid_t parent = getpid();
@@ -75,8 +80,10 @@ Result<int> runKite() {
                      [process, print] { print(process->readAllStandardOutput()); });
     QObject::connect(process, &QProcess::readyReadStandardError, process,
                      [process, print] { print(process->readAllStandardError()); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         logError() << "helper process:" << process->errorString();
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
     });
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->start(program, {});
