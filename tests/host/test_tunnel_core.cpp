@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 using namespace ardo;
 using namespace ardo::test;
@@ -110,6 +112,8 @@ private Q_SLOTS:
         QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
         setDirectPort(getUnusedPort());
         host::NativeChannelHandler::registerWith(MethodChannel::native());
+        // Detached "leftover" processes become this program's children, so it can reap them.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         m_sudoUser = qgetenv("SUDO_USER");
         m_path = qgetenv("PATH");
     }
@@ -213,8 +217,8 @@ private Q_SLOTS:
         QCOMPARE(callText(QStringLiteral("stopCore")), QStringLiteral("true"));
         const qint64 elapsed = timer.elapsed();
         if (ignoresTerm) {
-            // Six pauses, then the core is killed.
-            QVERIFY2(elapsed >= 6 * pause.count() - 50, qPrintable(QString::number(elapsed)));
+            // Six pauses (timers are coarse), then the core is killed.
+            QVERIFY2(elapsed >= 6 * pause.count() * 9 / 10, qPrintable(QString::number(elapsed)));
             QVERIFY2(elapsed < 6 * pause.count() + 3000, qPrintable(QString::number(elapsed)));
         } else {
             QVERIFY2(elapsed < 6 * pause.count(), qPrintable(QString::number(elapsed)));
@@ -285,11 +289,18 @@ private Q_SLOTS:
                 .arg(getUnusedPort())
                 .toUtf8());
         leftoverConfig.close();
+        QProcess leftover;
+        leftover.setStandardOutputFile(QProcess::nullDevice());
+        leftover.setStandardErrorFile(QProcess::nullDevice());
+        if (isCore) {
+            leftover.setProgram(settings::corePath());
+            leftover.setArguments({"run", "-c", leftoverConfig.fileName()});
+        } else {
+            leftover.setProgram(QStringLiteral("sleep"));
+            leftover.setArguments({"60"});
+        }
         qint64 pid = 0;
-        const bool started = isCore
-                                 ? QProcess::startDetached(settings::corePath(),
-                                                           {"run", "-c", leftoverConfig.fileName()}, {}, &pid)
-                                 : QProcess::startDetached(QStringLiteral("sleep"), {"60"}, {}, &pid);
+        const bool started = leftover.startDetached(&pid);
         QVERIFY(started);
         QTRY_VERIFY(alive(pid));
         QFile pidFile(host::TunnelConnection::pidFilePath());
@@ -300,8 +311,8 @@ private Q_SLOTS:
         const qint64 core = startRunningCore();
         QVERIFY(core > 0);
         QCOMPARE(alive(pid), !isCore);
-        if (!isCore)
-            ::kill(pid_t(pid), SIGKILL);
+        ::kill(pid_t(pid), SIGKILL);
+        ::waitpid(pid_t(pid), nullptr, 0); // this program is its subreaper
     }
 
     void seedCacheIsAValidCoreDatabase() {

@@ -148,6 +148,8 @@ void NativeChannelHandler::handle(const QString &method, const QVariant &argumen
 
 NativeChannelHandler *NativeChannelHandler::registerWith(MethodChannel *channel) {
     static NativeChannelHandler handler;
+    // The connection is made here, on the main thread, whose end the core follows.
+    TunnelConnection::shared();
     channel->setMethodCallHandler(&handler);
     return &handler;
 }

@@ -240,8 +240,7 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
 
     if (m_process) {
         stopTunnel();
-        if (m_process)
-            co_await qCoro(m_process.data()).waitForFinished(3000);
+        co_await waitDisconnected(std::chrono::seconds(3));
         co_await killCore();
     }
     const QString corePath = settings::corePath();
@@ -274,10 +273,9 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
         if (!co_await launch(payload, viaPkexec))
             throw TunnelError(m_exitText.toStdString());
         const quint64 generation = ++m_generation;
+        m_watchOutput = controller.isEmpty(); // without a control API, the core's own report
         setStatus(TunnelStatus::connecting);
-        if (controller.isEmpty())
-            setStatus(TunnelStatus::connected); // nothing to watch but the process
-        else
+        if (!m_watchOutput)
             probeControlApi(generation, controller, secret);
 
         const auto deadline = std::chrono::steady_clock::now() + kStartWait;
@@ -403,17 +401,31 @@ void TunnelConnection::stopTunnel() {
 }
 
 QCoro::Task<> TunnelConnection::killCore() {
-    QPointer<QProcess> process = m_process;
-    if (!process || process->state() == QProcess::NotRunning)
+    if (!m_process || m_process->state() == QProcess::NotRunning)
         co_return;
-    process->kill();
-    co_await qCoro(process.data()).waitForFinished(5000);
+    m_process->kill();
+    co_await waitDisconnected(std::chrono::seconds(5));
+}
+
+QCoro::Task<> TunnelConnection::waitDisconnected(std::chrono::milliseconds limit) {
+    // The process object is deleted once it has finished, so the wait is on this
+    // object's status, not on the process.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_status != TunnelStatus::disconnected) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            break;
+        co_await qCoro(this, &TunnelConnection::statusChanged, left);
+    }
 }
 
 void TunnelConnection::appendOutput(const QByteArray &data) {
     m_tail += data;
     if (m_tail.size() > kTailBound)
         m_tail = m_tail.right(kTailBound);
+    if (m_watchOutput && m_status == TunnelStatus::connecting && m_tail.contains("sing-box started"))
+        setStatus(TunnelStatus::connected);
 
     const QString path = logFilePath();
     if (QFileInfo(path).size() + data.size() > kLogBound) {

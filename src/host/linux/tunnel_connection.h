@@ -86,6 +86,7 @@ private:
     void setStatus(TunnelStatus status);
     QCoro::Task<bool> launch(QByteArray config, bool viaPkexec);
     QCoro::Task<> probeControlApi(quint64 generation, QString controller, QString secret);
+    QCoro::Task<> waitDisconnected(std::chrono::milliseconds limit);
     void appendOutput(const QByteArray &data);
     void onFinished(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
 
@@ -95,6 +96,7 @@ private:
     QByteArray m_tail; // the core's latest output, for its error text
     QString m_exitText;
     bool m_viaPkexec = false;
+    bool m_watchOutput = false;
 };
 
 // What the start decides from the configuration and the environment; exposed so that
