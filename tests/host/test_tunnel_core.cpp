@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextStream>
 
 #include <csignal>
 #include <memory>
@@ -34,6 +35,8 @@ using namespace ardo;
 using namespace ardo::test;
 
 namespace {
+
+constexpr const char *kHostMode = "--as-host";
 
 ChannelReply call(const QString &method, const QVariant &argument = {}) {
     return QCoro::waitFor(MethodChannel::native()->invokeMethod(method, argument));
@@ -315,6 +318,21 @@ private Q_SLOTS:
         ::waitpid(pid_t(pid), nullptr, 0); // this program is its subreaper
     }
 
+    void coreEndsWithTheHostProcess() {
+        // A host program of its own (this executable in its host mode) starts a core
+        // and is then killed without any chance to stop it.
+        QProcess hostProgram;
+        dieWithParent(hostProgram);
+        hostProgram.start(QCoreApplication::applicationFilePath(), {kHostMode, m_state->path() + "/child"});
+        QVERIFY(QTest::qWaitFor([&] { return hostProgram.canReadLine(); }, 30000));
+        const qint64 core = hostProgram.readLine().trimmed().toLongLong();
+        QVERIFY2(core > 0 && alive(core), qPrintable(QString::fromUtf8(hostProgram.readAll())));
+        hostProgram.kill();
+        QVERIFY(hostProgram.waitForFinished(5000));
+        QTRY_VERIFY(!alive(core)); // the orphan comes to this subreaper and ends
+        ::waitpid(pid_t(core), nullptr, 0);
+    }
+
     void seedCacheIsAValidCoreDatabase() {
         // Every start above ran on the seed; here it is checked on its own.
         QFile seed(kCoreCacheSeed);
@@ -325,5 +343,28 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TunnelCoreTest)
+// Host mode: install, start a core with a configuration that needs no download,
+// print its pid and run until killed.
+int runAsHost(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    paths::setStateRoot(QString::fromLocal8Bit(argv[2]));
+    host::NativeChannelHandler::registerWith(MethodChannel::native());
+    callText(QStringLiteral("installProfile"));
+    const QString config = QStringLiteral(R"({"log":{"level":"info"},"inbounds":[{"type":"mixed",)"
+                                          R"("listen":"127.0.0.1","listen_port":%1}]})")
+                               .arg(getUnusedPort());
+    const QString reply =
+        callText(QStringLiteral("startCore"), QVariantMap{{QStringLiteral("config"), config}});
+    QTextStream out(stdout);
+    out << host::TunnelConnection::shared()->corePid() << '\n' << reply << Qt::endl;
+    return app.exec();
+}
+
+int main(int argc, char *argv[]) {
+    if (argc == 3 && QByteArray(argv[1]) == kHostMode)
+        return runAsHost(argc, argv);
+    QCoreApplication app(argc, argv);
+    TunnelCoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_tunnel_core.moc"
