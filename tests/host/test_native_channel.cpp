@@ -190,6 +190,20 @@ private Q_SLOTS:
         QCOMPARE(host::core_launch::fatalText(output), text);
     }
 
+    void logIsBounded() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("core.log"));
+        const qint64 bound = 100;
+        for (int i = 0; i < 30; ++i)
+            host::core_launch::appendToLog(path, QByteArray(i % 7 + 1, 'x') + '\n', bound);
+        host::core_launch::appendToLog(path, QByteArray(3 * bound, 'y'), bound);
+        QVERIFY(QFileInfo(path).size() <= bound);
+        QVERIFY(QFileInfo(path + ".1").size() <= bound);
+        QVERIFY(!QFile::exists(path + ".2"));
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+
     void systemProxy_data() {
         QTest::addColumn<QString>("sudoUser");
         QTest::addColumn<bool>("withTool");

@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(run.headers.value("origin"), helper.base());
         const QUrlQuery form(QString::fromUtf8(run.body));
         QCOMPARE(form.queryItemValue(QStringLiteral("config"), QUrl::FullyDecoded), config);
-        QCOMPARE(form.queryItemValue(QStringLiteral("inboudPorts"), QUrl::FullyDecoded), QStringLiteral("[]"));
+        QCOMPARE(form.queryItemValue(QStringLiteral("inboudPorts"), QUrl::FullyDecoded),
+                 QStringLiteral("[]"));
         const QString key = form.queryItemValue(QStringLiteral("key"));
         if (configuredKey.isEmpty())
             QVERIFY(key.size() >= 32); // random, not a value built into the program

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qsizetype kTailBound = 16 * 1024;
+constexpr qsizetype kTailBound = qsizetype(16) * 1024;
 constexpr int kCapNetAdmin = 12;
 
 const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -163,6 +163,20 @@ bool dropSystemProxy(ojson &config) {
         inbound.erase("set_system_proxy");
     }
     return dropped;
+}
+
+void appendToLog(const QString &path, const QByteArray &data, qint64 bound) {
+    if (QFileInfo(path).size() + data.size() > bound) {
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+    }
+    QFile log(path);
+    const bool created = !log.exists();
+    if (log.open(QIODevice::Append)) {
+        if (created)
+            log.setPermissions(kPrivateFile);
+        log.write(data.right(bound)); // a single chunk never exceeds the bound either
+    }
 }
 
 QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
@@ -427,18 +441,7 @@ void TunnelConnection::appendOutput(const QByteArray &data) {
     if (m_watchOutput && m_status == TunnelStatus::connecting && m_tail.contains("sing-box started"))
         setStatus(TunnelStatus::connected);
 
-    const QString path = logFilePath();
-    if (QFileInfo(path).size() + data.size() > kLogBound) {
-        QFile::remove(path + QStringLiteral(".1"));
-        QFile::rename(path, path + QStringLiteral(".1"));
-    }
-    QFile log(path);
-    const bool created = !log.exists();
-    if (log.open(QIODevice::Append)) {
-        if (created)
-            log.setPermissions(kPrivateFile);
-        log.write(data);
-    }
+    core_launch::appendToLog(logFilePath(), data, kLogBound);
 }
 
 void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus) {
@@ -455,7 +458,8 @@ void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::Exi
         else
             m_exitText = QStringLiteral("the core exited with code %1").arg(exitCode);
     }
-    logInfo() << "core ended:" << m_exitText;
+    // Its text stays out of the shared log: it may quote the configuration.
+    logInfo() << "core ended, exit code" << exitCode;
     m_process = nullptr;
     QFile::remove(pidFilePath());
     setStatus(TunnelStatus::disconnected);

@@ -75,7 +75,7 @@ public:
 
     static QString pidFilePath();
     static QString logFilePath();
-    static constexpr qint64 kLogBound = 1024 * 1024;
+    static constexpr qint64 kLogBound = qint64(1024) * 1024; // bytes
     static constexpr std::chrono::milliseconds kStartWait{30000};
 
 Q_SIGNALS:
@@ -113,6 +113,9 @@ bool childGetsNetAdmin();
 bool systemProxyUsable(const QProcessEnvironment &env);
 // Removes set_system_proxy from every inbound; true when one had it.
 bool dropSystemProxy(nlohmann::ordered_json &config);
+// Appends to the log file at path, moving a file that would grow beyond bound to
+// path + ".1" first, so that at most twice the bound is kept. New files are 0600.
+void appendToLog(const QString &path, const QByteArray &data, qint64 bound);
 // Ends a core left by a crashed run, named by the pid file, once its identity is
 // confirmed; true when one was found and ended.
 QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath);

@@ -47,7 +47,7 @@ QUrl helperUrl(const QString &path) {
 }
 
 QString accessKey() {
-    const QString configured = settings::value(QStringLiteral("HELPER_ACCESS_KEY"));
+    QString configured = settings::value(QStringLiteral("HELPER_ACCESS_KEY"));
     if (!configured.isEmpty())
         return configured;
     static const QString perRun = randomKey();
@@ -113,7 +113,7 @@ QCoro::Task<HttpResponse> httpPost(QUrl url, QVariantMap fields) {
 
 QCoro::Task<> runCoreKite(QString config) {
     QVariantMap fields;
-    fields.insert(QStringLiteral("config"), std::move(config));
+    fields.insert(QStringLiteral("config"), config);
     fields.insert(QStringLiteral("inboudPorts"), QStringLiteral("[]"));
     const HttpResponse response =
         co_await httpPost(helperUrl(QStringLiteral("/run_core")), std::move(fields));

@@ -29,8 +29,8 @@ QCoro::Task<QString> PlatformChannel::invoke(QString method, QVariant arguments)
 
 QCoro::Task<> PlatformChannel::startCore(QString config) {
     QVariantMap arguments;
-    arguments.insert(QStringLiteral("config"), std::move(config));
-    const QString reply = co_await invoke(QStringLiteral("startCore"), std::move(arguments));
+    arguments.insert(QStringLiteral("config"), config);
+    const QString reply = co_await invoke(QStringLiteral("startCore"), QVariant(arguments));
     if (reply.contains(QLatin1String("true")))
         co_return;
     // A core that refused its configuration says why; the consent message would mislead.
