@@ -9,9 +9,13 @@ set(ARDO_DNS_RESOLVER_URL "udp://223.5.5.5" CACHE STRING "Plain resolver for the
 set(ARDO_URL_TEST_URL "http://cp.cloudflare.com/generate_204" CACHE STRING "Latency probe (answers 204)")
 set(ARDO_RULE_SET_CDN "https://testingcf.jsdelivr.net" CACHE STRING "CDN mirroring the core's rule sets")
 set(ARDO_DIRECT_DOMAIN_SUFFIX "ardovpn.net" CACHE STRING "Domain suffix that always leaves directly")
+set(ARDO_HELPER_URL "http://127.0.0.1:9413" CACHE STRING "Local helper process that runs the core (not used on Linux)")
+set(ARDO_HELPER_ACCESS_KEY "" CACHE STRING
+    "Access value sent to the local helper; empty: a random value per run, handed to the helper on its stdin")
 
 set(_ardo_settings
-    APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX)
+    APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX
+    HELPER_URL HELPER_ACCESS_KEY)
 
 set(ARDO_SETTINGS_ENTRIES "")
 foreach(name IN LISTS _ardo_settings)

@@ -1,4 +1,6 @@
-// Answers the library's method-channel requests for the system's VPN service.
+// Answers the library's method-channel requests for the system's VPN service with
+// the tunnel profile manager. Every call gets exactly one reply, also on bad
+// arguments and failures; the tunnel's methods reply from their own tasks.
 #pragma once
 
 #include "platform/method_channel.h"
@@ -13,5 +15,9 @@ public:
     // handler on it; the handler lives for the process.
     static NativeChannelHandler *registerWith(MethodChannel *channel);
 };
+
+// The charge of the first power source under root (by name) that has a capacity;
+// -1 when there is none or its value is not an integer.
+int batteryLevel(const QString &root = QStringLiteral("/sys/class/power_supply"));
 
 } // namespace ardo::host

@@ -1,0 +1,60 @@
+#include "core/runner/platform_channel.h"
+
+#include "l10n/app_localizations.h"
+
+namespace ardo {
+
+PlatformChannel::PlatformChannel(MethodChannel *channel)
+    : m_channel(channel) {}
+
+QString PlatformChannel::stringReply(const ChannelReply &reply) {
+    switch (reply.kind) {
+    case ChannelReply::Kind::Error:
+        throw ChannelError(reply.errorCode, reply.errorMessage);
+    case ChannelReply::Kind::NotImplemented:
+        throw ChannelError(QStringLiteral("NOT_IMPLEMENTED"),
+                           QStringLiteral("the host does not answer this method"));
+    case ChannelReply::Kind::Value:
+        break;
+    }
+    if (reply.value.typeId() != QMetaType::QString)
+        throw ChannelError(QStringLiteral("BAD_REPLY"), QStringLiteral("the host's reply is not a string"));
+    return reply.value.toString();
+}
+
+QCoro::Task<QString> PlatformChannel::invoke(QString method, QVariant arguments) {
+    const ChannelReply reply = co_await m_channel->invokeMethod(std::move(method), std::move(arguments));
+    co_return stringReply(reply);
+}
+
+QCoro::Task<> PlatformChannel::startCore(QString config) {
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("config"), config);
+    const QString reply = co_await invoke(QStringLiteral("startCore"), QVariant(arguments));
+    if (reply.contains(QLatin1String("true")))
+        co_return;
+    // A core that refused its configuration says why; the consent message would mislead.
+    if (reply.startsWith(QLatin1String("Failed to load profile: ")))
+        throw APPException(reply);
+    throw APPException(appLocalizations().vpnAccessRequired());
+}
+
+QCoro::Task<> PlatformChannel::stopCore() {
+    co_await invoke(QStringLiteral("stopCore"));
+}
+
+QCoro::Task<bool> PlatformChannel::checkInstall() {
+    const QString reply = co_await invoke(QStringLiteral("checkInstall"));
+    co_return reply.contains(QLatin1String("true"));
+}
+
+QCoro::Task<> PlatformChannel::installProfile() {
+    co_await invoke(QStringLiteral("installProfile"));
+}
+
+QCoro::Task<QString> PlatformChannel::getShareDir() {
+    const ChannelReply reply = co_await m_channel->invokeMethod(QStringLiteral("getShareDir"), QVariantMap());
+    co_return stringReply(reply);
+}
+
+} // namespace ardo

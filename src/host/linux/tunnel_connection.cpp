@@ -1,0 +1,468 @@
+#include "linux/tunnel_connection.h"
+
+#include "platform/app_paths.h"
+#include "settings/core_path.h"
+#include "state/logger.h"
+#include "state/notice_service.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCoroProcess>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace ardo::host {
+
+using ojson = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qsizetype kTailBound = qsizetype(16) * 1024;
+constexpr int kCapNetAdmin = 12;
+
+const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString noPrivilegeText() {
+    return QStringLiteral("TUN needs the CAP_NET_ADMIN capability, which the core would not have: turn TUN "
+                          "off, run Ardo-VPN with that capability, or install pkexec (polkit) so that the "
+                          "system can grant it");
+}
+
+QString systemProxyNotice() {
+    return QStringLiteral("The system proxy could not be set on this desktop; the local HTTP/SOCKS proxy "
+                          "listens on 127.0.0.1:9111");
+}
+
+// One "Cap...:" line of /proc/self/status as a bit set.
+quint64 capabilitySet(const QByteArray &status, const QByteArray &name) {
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+// Alive and not a zombie waiting for a parent that is not us.
+bool processAlive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
+}
+
+// The process is this user's sing-box core running a configuration.
+bool isCoreProcess(qint64 pid, const QString &corePath) {
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    if (QFileInfo(proc).ownerId() != geteuid())
+        return false;
+    const QString exe = QFile::symLinkTarget(proc + QStringLiteral("/exe"));
+    const QString core = QFileInfo(corePath).canonicalFilePath();
+    if (exe.isEmpty() || core.isEmpty() || exe != core)
+        return false;
+    QFile cmdline(proc + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    return cmdline.readAll().split('\0').contains("run");
+}
+
+QString controllerOf(const ojson &config, const char *key) {
+    const auto experimental = config.find("experimental");
+    if (experimental == config.end() || !experimental->is_object())
+        return {};
+    const auto api = experimental->find("clash_api");
+    if (api == experimental->end() || !api->is_object())
+        return {};
+    const auto value = api->find(key);
+    if (value == api->end() || !value->is_string())
+        return {};
+    return QString::fromStdString(value->get<std::string>());
+}
+
+} // namespace
+
+namespace core_launch {
+
+QString fatalText(const QByteArray &output) {
+    static const QRegularExpression ansi(QStringLiteral("\x1b\\[[0-9;]*m"));
+    static const QRegularExpression elapsed(QStringLiteral("^\\[\\d+\\]"));
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = QString::fromUtf8(*it);
+        line.remove(ansi);
+        const qsizetype at = line.indexOf(QLatin1String("FATAL"));
+        if (at < 0)
+            continue;
+        QString rest = line.mid(at + 5);
+        rest.remove(elapsed);
+        return rest.trimmed();
+    }
+    return {};
+}
+
+bool needsTun(const ojson &config) {
+    const auto inbounds = config.find("inbounds");
+    if (inbounds == config.end() || !inbounds->is_array())
+        return false;
+    for (const ojson &inbound : *inbounds) {
+        if (inbound.is_object() && inbound.value("type", ojson()).is_string() && inbound["type"] == "tun")
+            return true;
+    }
+    return false;
+}
+
+bool childGetsNetAdmin() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = status.readAll();
+    const quint64 bit = quint64(1) << kCapNetAdmin;
+    // Root's child gains every capability of the bounding set at exec; anyone else's
+    // only what is ambient.
+    if (geteuid() == 0)
+        return capabilitySet(text, "CapBnd") & bit;
+    return capabilitySet(text, "CapAmb") & bit;
+}
+
+bool systemProxyUsable(const QProcessEnvironment &env) {
+    if (geteuid() == 0 && env.value(QStringLiteral("SUDO_USER")).isEmpty())
+        return false;
+    const QStringList path = env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const char *tool : {"gsettings", "kwriteconfig5", "kwriteconfig6"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool), path).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool dropSystemProxy(ojson &config) {
+    bool dropped = false;
+    auto inbounds = config.find("inbounds");
+    if (inbounds == config.end() || !inbounds->is_array())
+        return false;
+    for (ojson &inbound : *inbounds) {
+        if (!inbound.is_object() || !inbound.contains("set_system_proxy"))
+            continue;
+        dropped = dropped || inbound["set_system_proxy"] == true;
+        inbound.erase("set_system_proxy");
+    }
+    return dropped;
+}
+
+void appendToLog(const QString &path, const QByteArray &data, qint64 bound) {
+    if (QFileInfo(path).size() + data.size() > bound) {
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+    }
+    QFile log(path);
+    const bool created = !log.exists();
+    if (log.open(QIODevice::Append)) {
+        if (created)
+            log.setPermissions(kPrivateFile);
+        log.write(data.right(bound)); // a single chunk never exceeds the bound either
+    }
+}
+
+QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return false;
+    bool ok = false;
+    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
+    file.close();
+    QFile::remove(pidFile);
+    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid() || !processAlive(pid) ||
+        !isCoreProcess(pid, corePath))
+        co_return false;
+    logInfo() << "ending a core left by an earlier run, pid" << pid;
+    for (int signal : {SIGTERM, SIGKILL}) {
+        ::kill(pid_t(pid), signal);
+        for (int i = 0; i < 40 && processAlive(pid); ++i)
+            co_await QCoro::sleepFor(50ms);
+        if (!processAlive(pid))
+            co_return true;
+    }
+    co_return true;
+}
+
+} // namespace core_launch
+
+TunnelConnection *TunnelConnection::shared() {
+    static QPointer<TunnelConnection> connection;
+    if (!connection) {
+        connection = new TunnelConnection;
+        // Destroyed with the application object, on the main thread, ending the core.
+        connection->setParent(QCoreApplication::instance());
+    }
+    return connection;
+}
+
+TunnelConnection::TunnelConnection() = default;
+
+TunnelConnection::~TunnelConnection() {
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->disconnect(this);
+        m_process->terminate();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished(3000);
+        }
+        QFile::remove(pidFilePath());
+    }
+}
+
+qint64 TunnelConnection::corePid() const {
+    return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
+}
+
+QString TunnelConnection::pidFilePath() {
+    return paths::groupDir() + QStringLiteral("/core.pid");
+}
+
+QString TunnelConnection::logFilePath() {
+    return paths::groupDir() + QStringLiteral("/core.log");
+}
+
+void TunnelConnection::setStatus(TunnelStatus status) {
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged(status);
+}
+
+QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation authorisation) {
+    // The parent-death signal follows the thread that forks the core; only the main
+    // thread lives as long as the program.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        throw TunnelError("the tunnel must be started from the main thread");
+
+    if (m_process) {
+        stopTunnel();
+        co_await waitDisconnected(std::chrono::seconds(3));
+        co_await killCore();
+    }
+    const QString corePath = settings::corePath();
+    if (corePath.isEmpty())
+        throw TunnelError("the sing-box core was not found (set ARDO_CORE_PATH)");
+    co_await core_launch::endLeftoverCore(pidFilePath(), corePath);
+
+    const QString text = options.value(QStringLiteral("Config")).toString();
+    // A text that is not JSON goes to the core unchanged; its own error is the answer.
+    ojson config = ojson::parse(text.toStdString(), nullptr, false);
+    const bool parsed = !config.is_discarded() && config.is_object();
+
+    bool viaPkexec = false;
+    if (parsed && core_launch::needsTun(config) && !core_launch::childGetsNetAdmin()) {
+        const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+        if (authorisation != Authorisation::pkexec || !tools)
+            throw TunnelError(noPrivilegeText().toStdString());
+        viaPkexec = true;
+    }
+
+    bool proxyDropped = false;
+    if (parsed && !core_launch::systemProxyUsable(QProcessEnvironment::systemEnvironment()))
+        proxyDropped = core_launch::dropSystemProxy(config);
+    const QString controller = parsed ? controllerOf(config, "external_controller") : QString();
+    const QString secret = parsed ? controllerOf(config, "secret") : QString();
+
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray payload = proxyDropped ? QByteArray::fromStdString(config.dump()) : text.toUtf8();
+        if (!co_await launch(payload, viaPkexec))
+            throw TunnelError(m_exitText.toStdString());
+        const quint64 generation = ++m_generation;
+        m_watchOutput = controller.isEmpty(); // without a control API, the core's own report
+        setStatus(TunnelStatus::connecting);
+        if (!m_watchOutput)
+            probeControlApi(generation, controller, secret);
+
+        const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+        while (m_status == TunnelStatus::connecting && generation == m_generation) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms)
+                break;
+            co_await qCoro(this, &TunnelConnection::statusChanged, left);
+        }
+        if (m_status == TunnelStatus::connected || m_status == TunnelStatus::connecting) {
+            if (proxyDropped)
+                showSnack(systemProxyNotice(), false, true);
+            co_return;
+        }
+        if (m_status == TunnelStatus::disconnecting)
+            throw TunnelError("the start was cancelled by a stop");
+        // The core refused. When it refused only the system proxy, once more without it.
+        if (attempt == 0 && parsed && !proxyDropped &&
+            m_exitText.contains(QLatin1String("set system proxy")) && core_launch::dropSystemProxy(config)) {
+            proxyDropped = true;
+            continue;
+        }
+        throw TunnelError(m_exitText.toStdString());
+    }
+}
+
+QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
+    const QString dir = paths::groupDir();
+    const QString core = QFileInfo(settings::corePath()).canonicalFilePath();
+    const QStringList coreArgs{QStringLiteral("run"),
+                               QStringLiteral("-c"),
+                               QStringLiteral("stdin"),
+                               QStringLiteral("-D"),
+                               dir,
+                               QStringLiteral("--disable-color")};
+    QString program = core;
+    QStringList args = coreArgs;
+    m_viaPkexec = viaPkexec;
+    if (viaPkexec) {
+        // pkexec asks the system (polkit) and runs setpriv as root, which returns to
+        // this user with CAP_NET_ADMIN as its only addition before running the core.
+        program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        args = QStringList{QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                           QStringLiteral("--reuid=%1").arg(getuid()),
+                           QStringLiteral("--regid=%1").arg(getgid()),
+                           QStringLiteral("--init-groups"),
+                           QStringLiteral("--inh-caps=+net_admin"),
+                           QStringLiteral("--ambient-caps=+net_admin"),
+                           QStringLiteral("--pdeathsig=TERM"),
+                           QStringLiteral("--"),
+                           core} +
+               coreArgs;
+    }
+
+    m_tail.clear();
+    m_exitText.clear();
+    auto *process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(dir);
+    const pid_t parent = getpid();
+    process->setChildProcessModifier([parent] {
+        // In the child between fork and exec: only async-signal-safe calls.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127); // the parent is already gone
+    });
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { appendOutput(process->readAllStandardOutput()); });
+    connect(process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) { onFinished(process, code, status); });
+    m_process = process;
+
+    if (!co_await qCoro(process).start(program, args)) {
+        m_exitText = QStringLiteral("the core could not be started: ") + process->errorString();
+        m_process = nullptr;
+        process->deleteLater();
+        setStatus(TunnelStatus::disconnected);
+        co_return false;
+    }
+    {
+        QSaveFile pidFile(pidFilePath());
+        if (pidFile.open(QIODevice::WriteOnly)) {
+            pidFile.setPermissions(kPrivateFile);
+            pidFile.write(QByteArray::number(process->processId()) + '\n');
+            pidFile.commit();
+        }
+    }
+    process->write(config);
+    process->closeWriteChannel();
+    logInfo() << "core started, pid" << process->processId();
+    co_return true;
+}
+
+QCoro::Task<> TunnelConnection::probeControlApi(quint64 generation, QString controller, QString secret) {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    const QUrl url(QStringLiteral("http://") + controller + QStringLiteral("/version"));
+    while (generation == m_generation && m_status == TunnelStatus::connecting) {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(2000);
+        if (!secret.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        co_await reply.get();
+        if (generation != m_generation || m_status != TunnelStatus::connecting)
+            co_return;
+        if (reply->error() == QNetworkReply::NoError &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+            setStatus(TunnelStatus::connected);
+            co_return;
+        }
+        reply.reset();
+        co_await QCoro::sleepFor(100ms);
+    }
+}
+
+void TunnelConnection::stopTunnel() {
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    setStatus(TunnelStatus::disconnecting);
+    m_process->terminate();
+}
+
+QCoro::Task<> TunnelConnection::killCore() {
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        co_return;
+    m_process->kill();
+    co_await waitDisconnected(std::chrono::seconds(5));
+}
+
+QCoro::Task<> TunnelConnection::waitDisconnected(std::chrono::milliseconds limit) {
+    // The process object is deleted once it has finished, so the wait is on this
+    // object's status, not on the process.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_status != TunnelStatus::disconnected) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            break;
+        co_await qCoro(this, &TunnelConnection::statusChanged, left);
+    }
+}
+
+void TunnelConnection::appendOutput(const QByteArray &data) {
+    m_tail += data;
+    if (m_tail.size() > kTailBound)
+        m_tail = m_tail.right(kTailBound);
+    if (m_watchOutput && m_status == TunnelStatus::connecting && m_tail.contains("sing-box started"))
+        setStatus(TunnelStatus::connected);
+
+    core_launch::appendToLog(logFilePath(), data, kLogBound);
+}
+
+void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus) {
+    process->deleteLater();
+    if (process != m_process)
+        return;
+    appendOutput(process->readAllStandardOutput());
+    m_exitText = core_launch::fatalText(m_tail);
+    if (m_exitText.isEmpty()) {
+        if (m_viaPkexec && (exitCode == 126 || exitCode == 127))
+            m_exitText = QStringLiteral("the system did not authorise the TUN interface");
+        else if (exitStatus == QProcess::CrashExit)
+            m_exitText = QStringLiteral("the core ended by a signal");
+        else
+            m_exitText = QStringLiteral("the core exited with code %1").arg(exitCode);
+    }
+    // Its text stays out of the shared log: it may quote the configuration.
+    logInfo() << "core ended, exit code" << exitCode;
+    m_process = nullptr;
+    QFile::remove(pidFilePath());
+    setStatus(TunnelStatus::disconnected);
+}
+
+} // namespace ardo::host

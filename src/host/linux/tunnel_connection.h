@@ -1,0 +1,125 @@
+// The Linux stand-in for the system's VPN connection and its packet-tunnel
+// extension: it runs the sing-box core as a child process of the host program and
+// reports the connection status from the process and the core's control API.
+//
+// Decisions kept here so that every caller sees the same behaviour:
+// - Configuration hand-over: the text goes to the core on its standard input
+//   ("run -c stdin"); it never touches the disk and no other process can read it.
+// - Privilege: a TUN inbound needs CAP_NET_ADMIN. When the core would inherit it
+//   (the host runs as root, or holds it as an ambient capability) the core is started
+//   directly. Otherwise, when the installed tunnel profile allows it, the core is
+//   started through pkexec and setpriv, so the system's own authorisation (polkit)
+//   asks the user and the core runs as the user with only CAP_NET_ADMIN added. No
+//   setuid binary, no file capabilities, no password ever passes through the app.
+//   Without either, a start with TUN is refused with a clear message.
+// - System proxy: the core's set_system_proxy needs gsettings or kwriteconfig and
+//   refuses to run as root without SUDO_USER. Where it cannot work it is dropped from
+//   the mixed inbound before the start (and once more after a start that failed on
+//   it); the local mixed inbound stays up and the user is told through a notice.
+// - No orphan: the child gets PR_SET_PDEATHSIG (SIGTERM) against the main thread,
+//   its pid is kept in a pid file, and a start first ends a core left by a crashed
+//   run (after checking /proc/PID/exe and its command line).
+// - The core's output goes to core.log in the group directory, rotated to core.log.1
+//   at kLogBound bytes, so at most twice that is kept on disk.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace ardo::host {
+
+// The connection states of the system's VPN connection, in its order.
+enum class TunnelStatus { invalid, disconnected, connecting, connected, reasserting, disconnecting };
+
+// How a core that needs CAP_NET_ADMIN gets it (recorded when the profile is installed).
+enum class Authorisation { none, pkexec };
+
+// A failure of the tunnel service; what() is the description the channel replies with.
+class TunnelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TunnelConnection : public QObject {
+    Q_OBJECT
+public:
+    // The one connection of the process; must first be used on the main thread,
+    // whose lifetime bounds the core's (parent-death signal).
+    static TunnelConnection *shared();
+    ~TunnelConnection() override;
+
+    TunnelStatus status() const { return m_status; }
+    // The running core's process id; 0 when none runs.
+    qint64 corePid() const;
+
+    // Starts the core with the option "Config" (the configuration text). Completes
+    // when the core's control API answers, or after kStartWait while it still loads;
+    // throws TunnelError with the core's own error text when it exits first.
+    QCoro::Task<> startTunnel(QVariantMap options, Authorisation authorisation);
+    // Asks the core to end (SIGTERM); the status becomes disconnecting, then
+    // disconnected when the process has ended.
+    void stopTunnel();
+    // Ends the core at once (SIGKILL) and waits until the process is reaped.
+    QCoro::Task<> killCore();
+
+    static QString pidFilePath();
+    static QString logFilePath();
+    static constexpr qint64 kLogBound = qint64(1024) * 1024; // bytes
+    static constexpr std::chrono::milliseconds kStartWait{30000};
+
+Q_SIGNALS:
+    void statusChanged(ardo::host::TunnelStatus status);
+
+private:
+    TunnelConnection();
+    void setStatus(TunnelStatus status);
+    QCoro::Task<bool> launch(QByteArray config, bool viaPkexec);
+    QCoro::Task<> probeControlApi(quint64 generation, QString controller, QString secret);
+    QCoro::Task<> waitDisconnected(std::chrono::milliseconds limit);
+    void appendOutput(const QByteArray &data);
+    void onFinished(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
+
+    TunnelStatus m_status = TunnelStatus::disconnected;
+    QPointer<QProcess> m_process;
+    quint64 m_generation = 0;
+    QByteArray m_tail; // the core's latest output, for its error text
+    QString m_exitText;
+    bool m_viaPkexec = false;
+    bool m_watchOutput = false;
+};
+
+// What the start decides from the configuration and the environment; exposed so that
+// the rules can be tested without a core.
+namespace core_launch {
+
+// The text after "FATAL" of the core's last fatal line; empty when there is none.
+QString fatalText(const QByteArray &output);
+// True when the configuration has a TUN inbound.
+bool needsTun(const nlohmann::ordered_json &config);
+// True when a child started now would hold CAP_NET_ADMIN.
+bool childGetsNetAdmin();
+// True when the core's set_system_proxy can work in this environment.
+bool systemProxyUsable(const QProcessEnvironment &env);
+// Removes set_system_proxy from every inbound; true when one had it.
+bool dropSystemProxy(nlohmann::ordered_json &config);
+// Appends to the log file at path, moving a file that would grow beyond bound to
+// path + ".1" first, so that at most twice the bound is kept. New files are 0600.
+void appendToLog(const QString &path, const QByteArray &data, qint64 bound);
+// Ends a core left by a crashed run, named by the pid file, once its identity is
+// confirmed; true when one was found and ended.
+QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath);
+
+} // namespace core_launch
+
+} // namespace ardo::host

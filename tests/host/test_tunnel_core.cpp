@@ -1,0 +1,370 @@
+// The tunnel manager with the real core, through the real channel: traffic through
+// the mixed inbound reaches the test's own host via a real proxy server; refused
+// starts carry the core's own text; stops are prompt and bounded; no core outlives
+// its run.
+#include "core/runner/assets.h"
+#include "core/runner/platform_channel.h"
+#include "linux/native_channel_handler.h"
+#include "linux/tunnel_connection.h"
+#include "platform/method_channel.h"
+#include "profiles/template.h"
+#include "settings/core_path.h"
+#include "state/constants.h"
+#include "state/notice_service.h"
+#include "state/utils.h"
+#include "support/await_task.h"
+#include "support/core_fixture.h"
+#include "support/netns_host.h"
+#include "support/temp_state.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextStream>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+using namespace ardo;
+using namespace ardo::test;
+
+namespace {
+
+constexpr const char *kHostMode = "--as-host";
+
+ChannelReply call(const QString &method, const QVariant &argument = {}) {
+    return QCoro::waitFor(MethodChannel::native()->invokeMethod(method, argument));
+}
+
+QString callText(const QString &method, const QVariant &argument = {}) {
+    const ChannelReply reply = call(method, argument);
+    return reply.isValue() ? reply.value.toString() : QStringLiteral("<not a value>");
+}
+
+bool alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.at(text.lastIndexOf(')') + 2) != 'Z';
+}
+
+// A GET through the mixed inbound; the body, or empty on failure.
+QByteArray fetchThroughMixed(const QString &url) {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(10000);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(15000))
+        return {};
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+} // namespace
+
+class TunnelCoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RuleSetServer> m_ruleSets;
+    std::unique_ptr<ShadowsocksServer> m_proxy;
+    std::unique_ptr<NetnsHost> m_host;
+    std::unique_ptr<TempState> m_state;
+    QByteArray m_sudoUser;
+    QByteArray m_path;
+
+    QString config(bool mixed = true) {
+        const QString cache = paths::groupDir() + QStringLiteral("/cache.db");
+        if (!QFile::exists(cache)) {
+            QFile::copy(kCoreCacheSeed, cache);
+            QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        nlohmann::ordered_json outbounds = nlohmann::ordered_json::array({m_proxy->outbound()});
+        const auto c =
+            buildTemplate(cache, QStringLiteral("127.0.0.1:%1").arg(getUnusedPort()), uuidWithoutBash(),
+                          ClashModeType::rules, mixed, false, IPRoute::none, outbounds, false);
+        return QString::fromStdString(c.dump());
+    }
+
+    QVariantMap startArgs(const QString &text) { return {{QStringLiteral("config"), text}}; }
+
+    qint64 startRunningCore() {
+        if (callText(QStringLiteral("startCore"), startArgs(config())) != QLatin1String("true"))
+            return 0;
+        return host::TunnelConnection::shared()->corePid();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (geteuid() != 0)
+            QSKIP("needs root for the network namespace");
+        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
+        keepEndpointsOnLoopback();
+        m_ruleSets = std::make_unique<RuleSetServer>();
+        QVERIFY(m_ruleSets->ok());
+        m_proxy = std::make_unique<ShadowsocksServer>();
+        QVERIFY2(m_proxy->ok(), m_proxy->log().constData());
+        m_host = std::make_unique<NetnsHost>();
+        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
+        setDirectPort(getUnusedPort());
+        host::NativeChannelHandler::registerWith(MethodChannel::native());
+        // Detached "leftover" processes become this program's children, so it can reap them.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        m_sudoUser = qgetenv("SUDO_USER");
+        m_path = qgetenv("PATH");
+    }
+
+    void init() {
+        m_state = std::make_unique<TempState>();
+        QCOMPARE(callText(QStringLiteral("installProfile")), QStringLiteral("true"));
+    }
+
+    void cleanup() {
+        const qint64 pid = host::TunnelConnection::shared()->corePid();
+        callText(QStringLiteral("stopCore"));
+        if (pid)
+            QTRY_VERIFY(!alive(pid));
+        QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
+        QVERIFY(!QFile::exists(host::TunnelConnection::pidFilePath()));
+        m_sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", m_sudoUser);
+        qputenv("PATH", m_path);
+        setDelayDuration(std::chrono::milliseconds(1000));
+        m_state.reset();
+    }
+
+    void cleanupTestCase() {
+        m_host.reset();
+        m_proxy.reset();
+        m_ruleSets.reset();
+    }
+
+    void startCarriesTrafficAndStopLeavesNoProcess() {
+        const qint64 pid = startRunningCore();
+        QVERIFY2(pid > 0, qPrintable(callText(QStringLiteral("check_network_is_running"))));
+        QCOMPARE(callText(QStringLiteral("check_network_is_running")), QStringLiteral("running"));
+        QVERIFY(m_ruleSets->downloads() >= 2); // the core loaded its rule sets from the test server
+        // The configuration went over stdin: nothing of it is in the group directory.
+        for (const QString &name : QDir(paths::groupDir()).entryList(QDir::Files))
+            QVERIFY2(!name.endsWith(QLatin1String(".json")) || name == QLatin1String("tunnel_profiles.json"),
+                     qPrintable(name));
+
+        const int before = m_proxy->connectionsTo(m_host->hostPort());
+        const int served = m_host->requestCount();
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_VERIFY(m_host->requestCount() > served);
+        QTRY_VERIFY2(m_proxy->connectionsTo(m_host->hostPort()) > before,
+                     m_proxy->log().right(2000).constData());
+
+        QCOMPARE(callText(QStringLiteral("stopCore")), QStringLiteral("true"));
+        QVERIFY(!alive(pid));
+        QCOMPARE(callText(QStringLiteral("check_network_is_running")), QStringLiteral("stopped"));
+        QVERIFY(!QFile::exists(host::TunnelConnection::pidFilePath()));
+    }
+
+    void refusedStartCarriesCoreText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("coreSays");
+        QTest::newRow("unknown field")
+            << QStringLiteral(R"({"bogus":1})") << QStringLiteral("unknown field \"bogus\"");
+        QTest::newRow("not json") << QStringLiteral("not json") << QStringLiteral("decode config at stdin");
+        QTest::newRow("port in use") << QStringLiteral(R"({"inbounds":[{"type":"mixed","listen":"127.0.0.1",)"
+                                                       R"("listen_port":%1}]})")
+                                     << QStringLiteral("address already in use");
+    }
+
+    void refusedStartCarriesCoreText() {
+        QFETCH(QString, text);
+        QFETCH(QString, coreSays);
+        QTcpServer occupied;
+        QVERIFY(occupied.listen(QHostAddress::LocalHost));
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(occupied.serverPort());
+
+        PlatformChannel channel;
+        const QString message = waitError(channel.startCore(text));
+        QVERIFY2(message.startsWith(QLatin1String("Failed to load profile: ")), qPrintable(message));
+        QVERIFY2(message.contains(coreSays), qPrintable(message));
+        QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
+        // The core's own output is kept for diagnostics, readable only by the user.
+        QFile log(host::TunnelConnection::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("FATAL"));
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+
+    void stopTiming_data() {
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::newRow("core ends on SIGTERM") << false;
+        QTest::newRow("core ignores SIGTERM") << true;
+    }
+
+    void stopTiming() {
+        QFETCH(bool, ignoresTerm);
+        const auto pause = std::chrono::milliseconds(200);
+        setDelayDuration(pause);
+        const qint64 pid = startRunningCore();
+        QVERIFY(pid > 0);
+        if (ignoresTerm)
+            ::kill(pid_t(pid), SIGSTOP); // a stopped process cannot act on SIGTERM
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(callText(QStringLiteral("stopCore")), QStringLiteral("true"));
+        const qint64 elapsed = timer.elapsed();
+        if (ignoresTerm) {
+            // Six pauses (timers are coarse), then the core is killed.
+            QVERIFY2(elapsed >= 6 * pause.count() * 9 / 10, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed < 6 * pause.count() + 3000, qPrintable(QString::number(elapsed)));
+        } else {
+            QVERIFY2(elapsed < 6 * pause.count(), qPrintable(QString::number(elapsed)));
+        }
+        QVERIFY(!alive(pid));
+        QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
+        // Already disconnected: answered without waiting.
+        timer.restart();
+        QCOMPARE(callText(QStringLiteral("stopCore")), QStringLiteral("true"));
+        QVERIFY(timer.elapsed() < pause.count());
+    }
+
+    void coreKilledFromOutsideIsSeen() {
+        const qint64 pid = startRunningCore();
+        QVERIFY(pid > 0);
+        QSignalSpy changes(host::TunnelConnection::shared(), &host::TunnelConnection::statusChanged);
+        ::kill(pid_t(pid), SIGKILL);
+        QTRY_COMPARE(callText(QStringLiteral("check_network_is_running")), QStringLiteral("stopped"));
+        QCOMPARE(changes.last().first().value<host::TunnelStatus>(), host::TunnelStatus::disconnected);
+        QVERIFY(!alive(pid)); // reaped, not a zombie
+        QVERIFY(!QFile::exists(host::TunnelConnection::pidFilePath()));
+    }
+
+    void systemProxyUnavailableKeepsMixedInbound_data() {
+        QTest::addColumn<QByteArray>("sudoUser");
+        QTest::addColumn<bool>("emptyPath");
+        // root without SUDO_USER, and no desktop tool: dropped before the start;
+        // a user whose desktop settings cannot be written: dropped after the core refused.
+        QTest::newRow("root without SUDO_USER") << QByteArray() << false;
+        QTest::newRow("no gsettings or kwriteconfig") << QByteArrayLiteral("nobody") << true;
+        QTest::newRow("core refuses the system proxy") << QByteArrayLiteral("nobody") << false;
+    }
+
+    void systemProxyUnavailableKeepsMixedInbound() {
+        QFETCH(QByteArray, sudoUser);
+        QFETCH(bool, emptyPath);
+        QTemporaryDir emptyDir;
+        if (!emptyPath && sudoUser == "nobody" &&
+            QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() &&
+            QStandardPaths::findExecutable(QStringLiteral("kwriteconfig5")).isEmpty())
+            QSKIP("needs gsettings or kwriteconfig on PATH");
+        sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", sudoUser);
+        if (emptyPath)
+            qputenv("PATH", emptyDir.path().toUtf8());
+
+        QSignalSpy notices(NoticeService::instance(), &NoticeService::shown);
+        const QString text = config();
+        QVERIFY(text.contains(QLatin1String("\"set_system_proxy\":true")));
+        QCOMPARE(callText(QStringLiteral("startCore"), startArgs(text)), QStringLiteral("true"));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().contains(QLatin1String("system proxy")));
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+    }
+
+    void leftoverCoreIsEndedAtStart_data() {
+        QTest::addColumn<bool>("isCore");
+        QTest::newRow("a core of a crashed run") << true;
+        QTest::newRow("another process with that pid") << false;
+    }
+
+    void leftoverCoreIsEndedAtStart() {
+        QFETCH(bool, isCore);
+        QTemporaryDir dir;
+        QFile leftoverConfig(dir.filePath(QStringLiteral("c.json")));
+        QVERIFY(leftoverConfig.open(QIODevice::WriteOnly));
+        leftoverConfig.write(
+            QStringLiteral(R"({"inbounds":[{"type":"mixed","listen":"127.0.0.1","listen_port":%1}]})")
+                .arg(getUnusedPort())
+                .toUtf8());
+        leftoverConfig.close();
+        QProcess leftover;
+        leftover.setStandardOutputFile(QProcess::nullDevice());
+        leftover.setStandardErrorFile(QProcess::nullDevice());
+        if (isCore) {
+            leftover.setProgram(settings::corePath());
+            leftover.setArguments({"run", "-c", leftoverConfig.fileName()});
+        } else {
+            leftover.setProgram(QStringLiteral("sleep"));
+            leftover.setArguments({"60"});
+        }
+        qint64 pid = 0;
+        const bool started = leftover.startDetached(&pid);
+        QVERIFY(started);
+        QTRY_VERIFY(alive(pid));
+        QFile pidFile(host::TunnelConnection::pidFilePath());
+        QVERIFY(pidFile.open(QIODevice::WriteOnly));
+        pidFile.write(QByteArray::number(pid) + '\n');
+        pidFile.close();
+
+        const qint64 core = startRunningCore();
+        QVERIFY(core > 0);
+        QCOMPARE(alive(pid), !isCore);
+        ::kill(pid_t(pid), SIGKILL);
+        ::waitpid(pid_t(pid), nullptr, 0); // this program is its subreaper
+    }
+
+    void coreEndsWithTheHostProcess() {
+        // A host program of its own (this executable in its host mode) starts a core
+        // and is then killed without any chance to stop it.
+        QProcess hostProgram;
+        dieWithParent(hostProgram);
+        hostProgram.start(QCoreApplication::applicationFilePath(), {kHostMode, m_state->path() + "/child"});
+        QVERIFY(QTest::qWaitFor([&] { return hostProgram.canReadLine(); }, 30000));
+        const qint64 core = hostProgram.readLine().trimmed().toLongLong();
+        QVERIFY2(core > 0 && alive(core), qPrintable(QString::fromUtf8(hostProgram.readAll())));
+        hostProgram.kill();
+        QVERIFY(hostProgram.waitForFinished(5000));
+        QTRY_VERIFY(!alive(core)); // the orphan comes to this subreaper and ends
+        ::waitpid(pid_t(core), nullptr, 0);
+    }
+
+    void seedCacheIsAValidCoreDatabase() {
+        // Every start above ran on the seed; here it is checked on its own.
+        QFile seed(kCoreCacheSeed);
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        QVERIFY(seed.size() >= 10);
+        QVERIFY(startRunningCore() > 0);
+        QVERIFY(QFileInfo(paths::groupDir() + QStringLiteral("/cache.db")).size() >= seed.size());
+    }
+};
+
+// Host mode: install, start a core with a configuration that needs no download,
+// print its pid and run until killed.
+int runAsHost(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    paths::setStateRoot(QString::fromLocal8Bit(argv[2]));
+    host::NativeChannelHandler::registerWith(MethodChannel::native());
+    callText(QStringLiteral("installProfile"));
+    const QString config = QStringLiteral(R"({"log":{"level":"info"},"inbounds":[{"type":"mixed",)"
+                                          R"("listen":"127.0.0.1","listen_port":%1}]})")
+                               .arg(getUnusedPort());
+    const QString reply =
+        callText(QStringLiteral("startCore"), QVariantMap{{QStringLiteral("config"), config}});
+    QTextStream out(stdout);
+    out << host::TunnelConnection::shared()->corePid() << '\n' << reply << Qt::endl;
+    return app.exec();
+}
+
+int main(int argc, char *argv[]) {
+    if (argc == 3 && QByteArray(argv[1]) == kHostMode)
+        return runAsHost(argc, argv);
+    QCoreApplication app(argc, argv);
+    TunnelCoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_tunnel_core.moc"

@@ -1,0 +1,119 @@
+// Real pieces around the real core for tests: the rule sets the configuration
+// template downloads, served from 127.0.0.1; a shadowsocks proxy server (the core
+// itself) on 127.0.0.1 that records where it connected; and the environment that
+// points every endpoint setting at loopback, so that no test traffic leaves.
+#pragma once
+
+#include "support/netns_host.h"
+#include "support/tiny_http_server.h"
+
+#include "settings/core_path.h"
+#include "state/utils.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace ardo::test {
+
+// Compiles a rule set source with the core and returns the binary, empty on failure.
+inline QByteArray compileRuleSet(const QTemporaryDir &dir, const QString &name, const QByteArray &source) {
+    const QString in = dir.filePath(name + QStringLiteral(".json"));
+    const QString out = dir.filePath(name + QStringLiteral(".srs"));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(source);
+    file.close();
+    if (runCommand(settings::corePath(), {"rule-set", "compile", in, "-o", out}) != 0)
+        return {};
+    QFile compiled(out);
+    return compiled.open(QIODevice::ReadOnly) ? compiled.readAll() : QByteArray();
+}
+
+// Serves the template's two remote rule sets (tiny ones that match nothing the tests
+// use) and sets ARDO_RULE_SET_CDN to this server.
+class RuleSetServer {
+public:
+    RuleSetServer() {
+        const QByteArray geoip =
+            compileRuleSet(m_dir, "geoip-cn", R"({"version":1,"rules":[{"ip_cidr":["192.0.2.0/24"]}]})");
+        const QByteArray geosite = compileRuleSet(
+            m_dir, "geosite-private", R"({"version":1,"rules":[{"domain_suffix":["home.arpa"]}]})");
+        m_ok = !geoip.isEmpty() && !geosite.isEmpty();
+        m_http.serve("/gh/SagerNet/sing-geoip@rule-set/geoip-cn.srs", {200, geoip});
+        m_http.serve("/gh/SagerNet/sing-geosite@rule-set/geosite-private.srs", {200, geosite});
+        qputenv("ARDO_RULE_SET_CDN", m_http.base());
+    }
+    bool ok() const { return m_ok; }
+    int downloads() const { return int(m_http.requests().size()); }
+
+private:
+    QTemporaryDir m_dir;
+    TinyHttpServer m_http;
+    bool m_ok = false;
+};
+
+// Points the endpoint settings that the template fills in at closed loopback ports.
+inline void keepEndpointsOnLoopback() {
+    qputenv("ARDO_DNS_REMOTE_URL", "https://127.0.0.1:9/dns-query");
+    qputenv("ARDO_DNS_LOCAL_URL", "https://127.0.0.1:9/dns-query");
+    qputenv("ARDO_DNS_RESOLVER_URL", "udp://127.0.0.1:9");
+    qputenv("ARDO_URL_TEST_URL", "http://127.0.0.1:9/generate_204");
+}
+
+// The core as a shadowsocks server on 127.0.0.1; its log tells where it connected.
+class ShadowsocksServer {
+public:
+    ShadowsocksServer() {
+        m_port = getUnusedPort();
+        const nlohmann::ordered_json config = {
+            {"log", {{"level", "info"}}},
+            {"inbounds",
+             {{{"type", "shadowsocks"},
+               {"tag", "ss-in"},
+               {"listen", "127.0.0.1"},
+               {"listen_port", m_port},
+               {"method", kMethod},
+               {"password", kPassword}}}},
+            {"outbounds", {{{"type", "direct"}, {"tag", "direct"}}}},
+        };
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        dieWithParent(m_process);
+        m_process.start(settings::corePath(), {"run", "-c", "stdin", "--disable-color"});
+        m_process.write(QByteArray::fromStdString(config.dump()));
+        m_process.closeWriteChannel();
+        m_ok = QTest::qWaitFor([this] { return log().contains("tcp server started"); }, 15000);
+    }
+    ~ShadowsocksServer() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ok() const { return m_ok; }
+    QByteArray log() {
+        m_log += m_process.readAll();
+        return m_log;
+    }
+    // Connections the server opened to host:port on behalf of a client.
+    int connectionsTo(const QString &hostPort) {
+        return int(log().count(("inbound connection to " + hostPort).toUtf8()));
+    }
+    // The client outbound that uses this server.
+    nlohmann::ordered_json outbound(const std::string &tag = "node-1") const {
+        return {{"type", "shadowsocks"}, {"tag", tag},        {"server", "127.0.0.1"},
+                {"server_port", m_port}, {"method", kMethod}, {"password", kPassword}};
+    }
+
+    static constexpr const char *kMethod = "aes-128-gcm";
+    static constexpr const char *kPassword = "ardo-test-only";
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+    int m_port = 0;
+    bool m_ok = false;
+};
+
+} // namespace ardo::test
