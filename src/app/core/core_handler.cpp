@@ -1,6 +1,7 @@
 #include "core/core_handler.h"
 
 #include "core/app_lifecycle.h"
+#include "core/runner/assets.h"
 #include "l10n/app_localizations.h"
 #include "profiles/template.h"
 #include "state/constants.h"
@@ -12,10 +13,6 @@
 #include <QNetworkInterface>
 
 namespace ardo {
-
-namespace {
-const QString kSeedCache = QStringLiteral(":/ArdoVPN/assets/core_db/cache.db");
-}
 
 CoreHandler::CoreHandler(StatusCallback onStatusChanged, NodesCallback onNodesUpdated,
                          TrafficCallback onTrafficUpdated, TickCallback onTick, QObject *parent)
@@ -162,7 +159,7 @@ QCoro::Task<Result<bool>> CoreHandler::initCoreCache() {
         m_cacheFile = dir + QStringLiteral("/cache.db");
         if (!QFileInfo::exists(*m_cacheFile) || getCacheSize() < 10) {
             QFile::remove(*m_cacheFile);
-            if (!QFile::copy(kSeedCache, *m_cacheFile))
+            if (!QFile::copy(kCoreCacheSeed, *m_cacheFile))
                 throw APPException(QStringLiteral("cannot seed the core cache"));
             // Resource copies are read-only; the core must write its cache.
             QFile::setPermissions(*m_cacheFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -25,7 +25,7 @@ public:
 
 namespace ardo {
 
-// The runner the program uses: the method channel to the host. Null until a runner exists.
+// The runner the program uses: the method channel to the host.
 std::shared_ptr<CoreRunner> defaultCoreRunner();
 
 } // namespace ardo
