@@ -6,10 +6,10 @@
 namespace ardo::settings {
 
 QString corePath() {
-    const QString fromEnv = qEnvironmentVariable("ARDO_CORE_PATH");
+    QString fromEnv = qEnvironmentVariable("ARDO_CORE_PATH");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString bundled = QStringLiteral(ARDO_BUNDLED_CORE_PATH);
+    QString bundled = QStringLiteral(ARDO_BUNDLED_CORE_PATH);
     if (QFileInfo(bundled).isExecutable())
         return bundled;
     return QStandardPaths::findExecutable(QStringLiteral("sing-box"));
