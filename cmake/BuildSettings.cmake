@@ -13,9 +13,25 @@ set(ARDO_HELPER_URL "http://127.0.0.1:9413" CACHE STRING "Local helper process t
 set(ARDO_HELPER_ACCESS_KEY "" CACHE STRING
     "Access value sent to the local helper; empty: a random value per run, handed to the helper on its stdin")
 
+# Fixed inputs of the device identity. They are compiled into the binary, so anyone
+# holding it can read them: they make the identifiers match what the service expects,
+# they protect nothing.
+set(ARDO_IDENTIFIER_SALT "q7z" CACHE STRING "Three ASCII characters appended before the user identifier's MD5")
+set(ARDO_ENCRYPTION_PASS_PHRASE "velmora" CACHE STRING "Seven lowercase letters; SHA-256 of it gives the device identifier's AES-128 key")
+set(ARDO_NONCE_SUFFIX "tsuvi" CACHE STRING "Five lowercase letters appended to the version for the device identifier's nonce")
+if(NOT ARDO_IDENTIFIER_SALT MATCHES "^[ -~][ -~][ -~]$")
+    message(FATAL_ERROR "ARDO_IDENTIFIER_SALT must be three printable ASCII characters")
+endif()
+if(NOT ARDO_ENCRYPTION_PASS_PHRASE MATCHES "^[a-z][a-z][a-z][a-z][a-z][a-z][a-z]$")
+    message(FATAL_ERROR "ARDO_ENCRYPTION_PASS_PHRASE must be seven lowercase ASCII letters")
+endif()
+if(NOT ARDO_NONCE_SUFFIX MATCHES "^[a-z][a-z][a-z][a-z][a-z]$")
+    message(FATAL_ERROR "ARDO_NONCE_SUFFIX must be five lowercase ASCII letters")
+endif()
+
 set(_ardo_settings
     APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX
-    HELPER_URL HELPER_ACCESS_KEY)
+    HELPER_URL HELPER_ACCESS_KEY IDENTIFIER_SALT ENCRYPTION_PASS_PHRASE NONCE_SUFFIX)
 
 set(ARDO_SETTINGS_ENTRIES "")
 foreach(name IN LISTS _ardo_settings)

@@ -1,9 +1,15 @@
 #include "cli/cli.h"
 
+#include "l10n/app_localizations.h"
+#include "profiles/subscription_headers.h"
+#include "service/blocking_wait.h"
+#include "service/http_get.h"
+#include "state/logger.h"
 #include "state/types.h"
 
 #include <QFile>
 #include <QTextStream>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -11,19 +17,46 @@ namespace ardo::cli {
 
 namespace {
 
+QString g_language = QStringLiteral("en_US");
+
 int usage()
 {
-    QTextStream(stderr) << "usage: ardoctl COMMAND [ARGS]\n"
+    QTextStream(stderr) << "usage: ardoctl [--lang LANGUAGE] [--verbose] COMMAND [ARGS]\n"
                            "commands:\n"
-                           "  config OUTBOUNDS_JSON [--mode rules|proxy|direct] [--mixed|--no-mixed] [--tun]\n"
+                           "  config SOURCE [--mode rules|proxy|direct] [--mixed|--no-mixed] [--tun]\n"
                            "         [--fake-ip] [--dns none|local|remote] [--controller HOST:PORT]\n"
                            "         [--secret S] [--cache PATH] [--direct-port N]\n"
                            "  connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed] [--tun]\n"
-                           "         [--fake-ip] [--yes]\n";
+                           "         [--fake-ip] [--yes]\n"
+                           "  outbounds SOURCE [--direct-port N]\n"
+                           "SOURCE is a JSON array of outbounds (config only), or a subscription: a file,\n"
+                           "\"-\" for standard input, or an http(s) address. --lang picks the language of\n"
+                           "messages (en_US, zh_CN, zh_HK; default en_US) and the VPN-Language header;\n"
+                           "--verbose also writes the log to standard error.\n";
     return 2;
 }
 
 } // namespace
+
+bool isAddress(const QString &source)
+{
+    return source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString language() { return g_language; }
+
+QByteArray loadSubscription(const QString &source)
+{
+    if (!isAddress(source))
+        return readSource(source);
+    try {
+        return blockingWait(httpGet(QUrl(source), subscriptionRequestHeaders(g_language))).body;
+    } catch (const std::exception &e) {
+        logError() << "subscription download failed:" << exceptionText(e);
+        throw APPException(appLocalizations().networkFailed());
+    }
+}
 
 QByteArray readSource(const QString &source)
 {
@@ -35,16 +68,39 @@ QByteArray readSource(const QString &source)
     return f.readAll();
 }
 
+QString languageOption() { return g_language; }
+
 int run(const QStringList &arguments)
 {
-    if (arguments.isEmpty())
+    // --lang and --verbose apply to every command, wherever they stand.
+    QStringList args;
+    bool verbose = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--verbose")) {
+            verbose = true;
+        } else if (arguments[i] == QLatin1String("--lang")) {
+            if (i + 1 >= arguments.size())
+                return usage();
+            g_language = arguments[++i];
+        } else {
+            args.append(arguments[i]);
+        }
+    }
+    setCurrentLanguage(g_language);
+    // Standard error carries the command's own message; the log only on request.
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("ardo=false"));
+
+    if (args.isEmpty())
         return usage();
-    const QString command = arguments.first();
-    const QStringList rest = arguments.mid(1);
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
     if (command == QLatin1String("config"))
         return configCommand(rest);
     if (command == QLatin1String("connect"))
         return connectCommand(rest);
+    if (command == QLatin1String("outbounds"))
+        return outboundsCommand(rest);
     return usage();
 }
 

@@ -1,6 +1,8 @@
-// ardoctl config: prints the complete core configuration for a list of outbounds.
+// ardoctl config: prints the complete core configuration for a list of outbounds or
+// for the outbounds of a subscription.
 #include "cli/cli.h"
 
+#include "profiles/parser/profile_parser.h"
 #include "profiles/template.h"
 #include "state/constants.h"
 #include "state/types.h"
@@ -16,9 +18,11 @@ namespace {
 int configUsage(const QString &why)
 {
     QTextStream(stderr) << "ardoctl config: " << why << "\n"
-                        << "usage: ardoctl config OUTBOUNDS_JSON [--mode rules|proxy|direct] [--mixed|--no-mixed]\n"
+                        << "usage: ardoctl config SOURCE [--mode rules|proxy|direct] [--mixed|--no-mixed]\n"
                            "       [--tun] [--fake-ip] [--dns none|local|remote] [--controller HOST:PORT]\n"
-                           "       [--secret S] [--cache PATH] [--direct-port N]\n";
+                           "       [--secret S] [--cache PATH] [--direct-port N]\n"
+                           "SOURCE: a JSON array of outbounds, or a subscription (a file, \"-\" for standard\n"
+                           "input, or an http(s) address)\n";
     return 2;
 }
 
@@ -90,18 +94,18 @@ int configCommand(const QStringList &args)
         }
     }
     if (source.isEmpty())
-        return configUsage(QStringLiteral("missing OUTBOUNDS_JSON"));
+        return configUsage(QStringLiteral("missing SOURCE"));
     if (port)
         setDirectPort(*port);
 
     QTextStream err(stderr);
     try {
-        const QByteArray text = readSource(source);
-        const ojson outbounds = ojson::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        if (outbounds.is_discarded() || !outbounds.is_array()) {
-            err << "ardoctl config: " << source << " is not a JSON array of outbounds\n";
-            return 1;
-        }
+        const QByteArray text = loadSubscription(source);
+        ojson outbounds = ojson::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        // A JSON array is taken as the outbounds themselves; anything else is read as
+        // a subscription, whose parse failure is the localised message.
+        if (outbounds.is_discarded() || !outbounds.is_array())
+            outbounds = tryParseOutbound(text).outbounds;
         const ojson config = buildTemplate(cache, controller, secret, mode, mixed, tun, dns, outbounds, fakeIp);
         QTextStream(stdout) << QString::fromStdString(config.dump(2)) << "\n";
         return 0;

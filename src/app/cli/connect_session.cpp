@@ -31,12 +31,6 @@ void onSignal(int)
 
 QString jsonLine(const ojson &j) { return QString::fromStdString(j.dump(-1, ' ', false, ojson::error_handler_t::replace)); }
 
-bool isAddress(const QString &source)
-{
-    const QUrl url(source);
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 } // namespace
 
 ConnectSession::ConnectSession(ConnectOptions options, GlobalProvider *store)
@@ -141,6 +135,7 @@ QCoro::Task<int> ConnectSession::run()
 {
     if (!m_store->isInitialized())
         co_await qCoro(m_store, &GlobalProvider::initializedChanged);
+    m_store->setLanguage(languageOption());
     if (m_options.mode)
         m_store->setRouteType(*m_options.mode);
     if (m_options.noMixed)

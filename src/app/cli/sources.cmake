@@ -3,4 +3,5 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/config_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connect_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connect_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/outbounds_command.cpp
 )

@@ -1,7 +1,15 @@
 #include "profiles/profile_item.h"
 
+#include "l10n/app_localizations.h"
+#include "profiles/parser/profile_parser.h"
+#include "profiles/subscription_headers.h"
+#include "service/http_get.h"
+#include "state/logger.h"
 #include "state/types.h"
 #include "state/utils.h"
+
+#include <QPointer>
+#include <QStringDecoder>
 
 namespace ardo {
 
@@ -76,6 +84,94 @@ void ProfileItem::setIsLoading(bool loading)
     if (loadingListener)
         loadingListener(loading);
     Q_EMIT changed();
+}
+
+void ProfileItem::applyResponseHeaders(const HttpResponse &response)
+{
+    if (const auto value = response.header("subscription-userinfo")) {
+        SubscriptionFigures figures;
+        const auto badKey = readSubscriptionUserinfo(headerText(*value), figures);
+        total = figures.total;
+        used = figures.used;
+        expiredDate = figures.expiredDate;
+        if (badKey) {
+            logError() << "subscription-userinfo: the value of" << *badKey << "is not an integer";
+            throw APPException(appLocalizations().failedToParseSubscription());
+        }
+    }
+    if (const auto value = response.header("profile-web-page-url")) {
+        webUrl.clear();
+        if (const auto url = parseWebPageUrl(headerText(*value)))
+            webUrl = *url;
+        else
+            logError() << "profile-web-page-url is not a web address; ignored";
+    }
+    if (const auto value = response.header("profile-update-interval")) {
+        updateInterval = 0;
+        if (const auto hours = parseUpdateInterval(headerText(*value)))
+            updateInterval = *hours;
+        else
+            logError() << "profile-update-interval is not a number of hours; ignored";
+    }
+    if (m_name.isEmpty()) {
+        if (const auto value = response.header("content-disposition"))
+            setName(fileNameFromContentDisposition(headerText(*value)));
+        if (m_name.isEmpty())
+            setName(QStringLiteral("Unknow"));
+    }
+}
+
+QCoro::Task<> ProfileItem::update(bool isSilence, QString language)
+{
+    logInfo() << "updating profile:" << m_name;
+    // A failed attempt counts as an attempt too.
+    refreshUpdateTime();
+
+    if (profileContentType == ProfileContentType::local) {
+        const ProfileRes res = tryParseOutbound(content.toUtf8());
+        nodes = res.outbounds;
+        profileType = res.profileType;
+        co_return;
+    }
+
+    const QPointer<ProfileItem> self(this);
+    if (!isSilence)
+        setIsLoading(true);
+    try {
+        if (!isPaid())
+            throw APPException(QStringLiteral("profile is empty."));
+
+        std::optional<HttpResponse> response;
+        bool networkFailed = false;
+        try {
+            response = co_await httpGet(QUrl(content), subscriptionRequestHeaders(language));
+        } catch (const std::exception &e) {
+            logError() << "subscription download failed:" << exceptionText(e);
+            networkFailed = true;
+        }
+        if (!self)
+            co_return;
+        if (networkFailed)
+            throw APPException(QStringLiteral("[%1] %2").arg(m_name, appLocalizations().networkFailed()));
+
+        applyResponseHeaders(*response);
+        // Subscriptions are UTF-8; stray bytes become U+FFFD instead of failing here,
+        // and the parser sees exactly the text that is stored.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        data = decoder.decode(response->body);
+        const ProfileRes res = tryParseOutbound(data.toUtf8());
+        nodes = res.outbounds;
+        profileType = res.profileType;
+    } catch (const std::exception &e) {
+        if (isSilence) {
+            logError() << "silent refresh failed:" << exceptionText(e);
+            co_return;
+        }
+        setIsLoading(false);
+        throw;
+    }
+    if (!isSilence)
+        setIsLoading(false);
 }
 
 namespace {

@@ -15,6 +15,8 @@ namespace ardo {
 
 using ojson = nlohmann::ordered_json;
 
+struct HttpResponse;
+
 // Stored by index; the order is part of the document format.
 enum class ProfileType { singBox, clash, clashMeta, v2rayN, unknow };
 enum class ProfileContentType { local, remote };
@@ -59,8 +61,18 @@ public:
     bool isNeedUpdate(const QDateTime &now = QDateTime::currentDateTime()) const;
     bool isTimeout(const QDateTime &now = QDateTime::currentDateTime()) const;
     void refreshUpdateTime() { lastUpdate = QDateTime::currentDateTime(); }
-    // Refresh: download (remote) or re-parse (local) and take over the new nodes.
+    // Refreshes the profile: a local one parses its node document; a remote one
+    // downloads its subscription (through httpGet), reads the response headers and
+    // parses the body. Throws APPException with a localised message ("[name] Network
+    // Failed.", "Failed to parse subscription.", or "profile is empty."), except for a
+    // silent remote refresh, which swallows every failure. Values already changed
+    // stay changed. The caller keeps the profile alive until the task completes.
     QCoro::Task<> update(bool isSilence = false, QString language = QStringLiteral("cn"));
+
+    // The subscription response headers: quota figures, web page, refresh interval,
+    // and the name of a nameless profile. Throws APPException with the localised parse
+    // failure when a quota figure is not an integer (figures read before it stay).
+    void applyResponseHeaders(const HttpResponse &response);
 
     QString id() const { return m_id; }
     QString name() const { return m_name; }

@@ -1,6 +1,7 @@
 #include "state/global_provider.h"
 
 #include "l10n/app_localizations.h"
+#include "service/device_identity.h"
 #include "state/constants.h"
 #include "state/logger.h"
 #include "state/preference_store.h"
@@ -125,6 +126,7 @@ QCoro::Task<> GlobalProvider::init() {
 
 QCoro::Task<> GlobalProvider::runInit() {
     // Step 1 (device information and identifier) arrives with the device-identity code.
+    logDeviceIdentity();
     co_await tryLoadPreference();
     readVersion();
 

@@ -1,0 +1,172 @@
+// Small HTTP servers on 127.0.0.1 for the network tests: a subscription or web
+// server whose answer each test chooses (including silence and a slow drip), and
+// an HTTP proxy that forwards plain-HTTP requests, standing in for the core's
+// always-direct inbound.
+#pragma once
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace ardo::test {
+
+struct SeenRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    QByteArray header(const QByteArray &name) const {
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
+    bool hasHeader(const QByteArray &name) const {
+        for (const auto &pair : headers)
+            if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+};
+
+// A complete HTTP/1.1 response that closes the connection.
+inline QByteArray httpResponse(int status, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                               const QByteArray &body = {}) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+    for (const auto &[key, value] : headers)
+        out += key + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return out;
+}
+
+class LocalServer {
+public:
+    enum class Mode {
+        Respond, // write respond(request), then close
+        Hold,    // accept, read, never answer
+        Drip,    // answer headers, then one body byte every 50 ms, never ending
+        Forward, // an HTTP proxy: forward absolute-form requests, refuse CONNECT
+    };
+
+    explicit LocalServer(Mode mode = Mode::Respond)
+        : m_mode(mode)
+        , m_server(std::make_unique<QTcpServer>()) {
+        m_server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(m_server.get(), &QTcpServer::newConnection, [this] { acceptAll(); });
+    }
+
+    quint16 port() const { return m_server->serverPort(); }
+    QUrl url(const QString &path = QStringLiteral("/")) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    }
+    const QList<SeenRequest> &seen() const { return m_seen; }
+    int connections() const { return m_connections; }
+
+    std::function<QByteArray(const SeenRequest &)> respond = [](const SeenRequest &) {
+        return httpResponse(200, {}, "ok");
+    };
+
+private:
+    void acceptAll() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            ++m_connections;
+            auto buffer = std::make_shared<QByteArray>();
+            auto handled = std::make_shared<bool>(false);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, handled] {
+                if (*handled)
+                    return;
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                *handled = true;
+                handle(socket, parse(buffer->left(end)));
+            });
+        }
+    }
+
+    static SeenRequest parse(const QByteArray &head) {
+        SeenRequest request;
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        }
+        return request;
+    }
+
+    void handle(QTcpSocket *socket, const SeenRequest &request) {
+        m_seen.append(request);
+        switch (m_mode) {
+        case Mode::Respond:
+            socket->write(respond(request));
+            socket->disconnectFromHost();
+            break;
+        case Mode::Hold:
+            break;
+        case Mode::Drip: {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            timer->start(50);
+            break;
+        }
+        case Mode::Forward:
+            forward(socket, request);
+            break;
+        }
+    }
+
+    static void forward(QTcpSocket *client, const SeenRequest &request) {
+        const QUrl target(QString::fromLatin1(request.target));
+        if (request.method == "CONNECT" || target.scheme() != QLatin1String("http")) {
+            client->write(httpResponse(502));
+            client->disconnectFromHost();
+            return;
+        }
+        QByteArray head = request.method + ' ' + target.path(QUrl::FullyEncoded).toLatin1();
+        if (target.hasQuery())
+            head += '?' + target.query(QUrl::FullyEncoded).toLatin1();
+        head += " HTTP/1.1\r\n";
+        for (const auto &[key, value] : request.headers) {
+            const QByteArray lower = key.toLower();
+            if (lower != "proxy-connection" && lower != "connection" && lower != "keep-alive")
+                head += key + ": " + value + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        auto *upstream = new QTcpSocket(client);
+        QObject::connect(upstream, &QTcpSocket::connected, upstream,
+                         [upstream, head] { upstream->write(head); });
+        QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                         [upstream, client] { client->write(upstream->readAll()); });
+        QObject::connect(upstream, &QTcpSocket::disconnected, client,
+                         [client] { client->disconnectFromHost(); });
+        QObject::connect(upstream, &QTcpSocket::errorOccurred, client,
+                         [client] { client->disconnectFromHost(); });
+        upstream->connectToHost(QHostAddress::LocalHost, quint16(target.port(80)));
+    }
+
+    Mode m_mode;
+    std::unique_ptr<QTcpServer> m_server;
+    QList<SeenRequest> m_seen;
+    int m_connections = 0;
+};
+
+// A loopback port with nothing listening on it.
+inline quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace ardo::test

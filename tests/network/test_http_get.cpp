@@ -1,0 +1,254 @@
+// httpGet and its two attempts against real servers and proxies on loopback.
+#include "network/local_servers.h"
+#include "service/blocking_wait.h"
+#include "service/http_get.h"
+#include "state/constants.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QtTest>
+
+using namespace ardo;
+using namespace ardo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const HttpHeaders kHeaders{{QStringLiteral("User-Agent"), QStringLiteral("ua-test")},
+                           {QStringLiteral("VPN-Language"), QStringLiteral("en_US")}};
+
+// Runs httpGet and returns the error it threw; fails the test when it succeeded.
+std::optional<HttpError> getError(const QUrl &url) {
+    try {
+        blockingWait(httpGet(url, kHeaders));
+    } catch (const HttpError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestHttpGet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        setHttpAttemptTimeout(5000ms);
+        setDirectPort(std::nullopt);
+    }
+
+    // With the core stopped nothing listens on the direct port: the request goes
+    // straight to the server, in one direct round trip.
+    void directWhenCoreStopped() {
+        LocalServer server;
+        server.respond = [](const SeenRequest &) {
+            return httpResponse(200, {{"X-Test", "yes"}}, "direct body");
+        };
+        setDirectPort(closedPort());
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse r = blockingWait(httpGet(server.url(QStringLiteral("/sub?token=t")), kHeaders));
+        QVERIFY2(clock.elapsed() < 2000, "a refused first attempt costs no waiting");
+        QCOMPARE(r.statusCode, 200);
+        QCOMPARE(r.body, QByteArray("direct body"));
+        QCOMPARE(r.header("x-test"), std::optional<QByteArray>("yes"));
+        QCOMPARE(server.seen().size(), 1);
+        const SeenRequest &seen = server.seen().first();
+        QCOMPARE(seen.target, QByteArray("/sub?token=t"));
+        QCOMPARE(seen.header("User-Agent"), QByteArray("ua-test"));
+        QCOMPARE(seen.header("VPN-Language"), QByteArray("en_US"));
+        QVERIFY(!seen.hasHeader("Proxy-Connection"));
+    }
+
+    // With the core running, the request leaves through its direct inbound.
+    void throughDirectInbound() {
+        LocalServer server;
+        server.respond = [](const SeenRequest &) { return httpResponse(200, {}, "via inbound"); };
+        LocalServer inbound(LocalServer::Mode::Forward);
+        setDirectPort(inbound.port());
+        const HttpResponse r = blockingWait(httpGet(server.url(QStringLiteral("/sub")), kHeaders));
+        QCOMPARE(r.body, QByteArray("via inbound"));
+        QCOMPARE(inbound.seen().size(), 1);
+        QCOMPARE(inbound.seen().first().target, server.url(QStringLiteral("/sub")).toEncoded());
+        QCOMPARE(inbound.seen().first().header("User-Agent"), QByteArray("ua-test"));
+        QCOMPARE(server.seen().size(), 1);
+    }
+
+    // Any completed answer through the inbound is final: no direct attempt follows.
+    void statusThroughInboundIsFinal_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("404") << 404 << QByteArray();
+        QTest::newRow("500") << 500 << QByteArray();
+        QTest::newRow("503") << 503 << QByteArray();
+        QTest::newRow("401") << 401 << QByteArray();
+        QTest::newRow("302 without location") << 302 << QByteArray();
+        QTest::newRow("302 to a local file, not followed") << 302 << QByteArray("file:///etc/passwd");
+    }
+    void statusThroughInboundIsFinal() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        LocalServer server;
+        server.respond = [status, location](const SeenRequest &) {
+            QList<QPair<QByteArray, QByteArray>> headers;
+            if (!location.isEmpty())
+                headers.append({"Location", location});
+            return httpResponse(status, headers, "answer");
+        };
+        LocalServer inbound(LocalServer::Mode::Forward);
+        setDirectPort(inbound.port());
+        const HttpResponse r = blockingWait(httpGet(server.url(), kHeaders));
+        QCOMPARE(r.statusCode, status);
+        if (status < 300 || status >= 400)
+            QCOMPARE(r.body, QByteArray("answer")); // the stack drops redirect bodies
+        // One request in all: the direct attempt would have reached the server again.
+        QCOMPARE(server.seen().size(), 1);
+        QCOMPARE(inbound.seen().size(), 1);
+    }
+
+    // An inbound that accepts but never answers costs the full five seconds, then
+    // the direct attempt succeeds.
+    void silentInboundFallsBackAfterFiveSeconds() {
+        LocalServer server;
+        LocalServer inbound(LocalServer::Mode::Hold);
+        setDirectPort(inbound.port());
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse r = blockingWait(httpGet(server.url(), kHeaders));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(r.body, QByteArray("ok"));
+        QCOMPARE(inbound.seen().size(), 1);
+        QCOMPARE(server.seen().size(), 1);
+        // The stack's transfer timeout is a coarse timer, which may fire up to 5 % early.
+        QVERIFY2(elapsed >= 4700 && elapsed < 9000, qPrintable(QString::number(elapsed)));
+    }
+
+    // Both attempts fail: the direct attempt's error is the result.
+    void failures_data() {
+        QTest::addColumn<int>("inboundMode"); // -1: nothing listens
+        QTest::addColumn<int>("serverMode");  // -1: nothing listens
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<int>("code");
+        QTest::newRow("refused, refused") << -1 << -1 << false << int(QNetworkReply::ConnectionRefusedError);
+        QTest::newRow("refused, silent")
+            << -1 << int(LocalServer::Mode::Hold) << true << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("silent, silent") << int(LocalServer::Mode::Hold) << int(LocalServer::Mode::Hold)
+                                        << true << int(QNetworkReply::OperationCanceledError);
+        // Data keeps flowing, so only the limit on the whole exchange ends it.
+        QTest::newRow("refused, endless drip")
+            << -1 << int(LocalServer::Mode::Drip) << true << int(QNetworkReply::OperationCanceledError);
+    }
+    void failures() {
+        QFETCH(int, inboundMode);
+        QFETCH(int, serverMode);
+        QFETCH(bool, timedOut);
+        QFETCH(int, code);
+        setHttpAttemptTimeout(400ms);
+        std::unique_ptr<LocalServer> inbound, server;
+        if (inboundMode >= 0)
+            inbound = std::make_unique<LocalServer>(LocalServer::Mode(inboundMode));
+        if (serverMode >= 0)
+            server = std::make_unique<LocalServer>(LocalServer::Mode(serverMode));
+        setDirectPort(inbound ? inbound->port() : closedPort());
+        const QUrl url =
+            server ? server->url() : QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = getError(url);
+        QVERIFY(error);
+        QCOMPARE(error->timedOut(), timedOut);
+        QCOMPARE(int(error->code()), code);
+        QVERIFY(!error->message().contains(QStringLiteral("127.0.0.1")));
+        QVERIFY2(clock.elapsed() < 3000, "each attempt ends at its limit");
+        if (server)
+            QCOMPARE(server->seen().size(), 1);
+    }
+
+    // https is tunnelled through the inbound with CONNECT.
+    void httpsUsesConnect() {
+        LocalServer inbound(LocalServer::Mode::Forward);
+        setDirectPort(inbound.port());
+        const quint16 port = closedPort();
+        const auto error = getError(QUrl(QStringLiteral("https://127.0.0.1:%1/sub").arg(port)));
+        QVERIFY(error);
+        QVERIFY(!inbound.seen().isEmpty()); // the stack may retry the tunnel
+        for (const SeenRequest &seen : inbound.seen()) {
+            QCOMPARE(seen.method, QByteArray("CONNECT"));
+            QCOMPARE(seen.target, QStringLiteral("127.0.0.1:%1").arg(port).toLatin1());
+        }
+    }
+
+    // Neither proxy environment variables nor application or system proxies are
+    // followed: every request names its own proxy.
+    void environmentProxyIgnored() {
+        LocalServer server;
+        LocalServer trap(LocalServer::Mode::Forward);
+        const QByteArray trapUrl = "http://127.0.0.1:" + QByteArray::number(trap.port());
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy"})
+            qputenv(name, trapUrl);
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", trap.port()));
+        auto restore = qScopeGuard([] {
+            for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy"})
+                qunsetenv(name);
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QNetworkProxyFactory::setUseSystemConfiguration(false);
+        });
+
+        setDirectPort(closedPort());
+        const HttpResponse r = blockingWait(httpGet(server.url(), kHeaders));
+        QCOMPARE(r.body, QByteArray("ok"));
+        QCOMPARE(server.seen().size(), 1);
+        QCOMPARE(trap.connections(), 0);
+
+        setDirectPort(std::nullopt); // port unknown yet: straight to the server
+        blockingWait(httpGet(server.url(), kHeaders));
+        QCOMPARE(server.seen().size(), 2);
+        QCOMPARE(trap.connections(), 0);
+    }
+
+    // Only web addresses are fetched; nothing local is read.
+    void otherSchemesRefused_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("data") << QStringLiteral("data:text/plain,hello");
+        QTest::newRow("qrc") << QStringLiteral("qrc:/ArdoVPN/assets/tray_icon.png");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not an address") << QStringLiteral("::::");
+    }
+    void otherSchemesRefused() {
+        QFETCH(QString, address);
+        LocalServer inbound(LocalServer::Mode::Forward);
+        setDirectPort(inbound.port());
+        const auto error = getError(QUrl(address));
+        QVERIFY(error);
+        QCOMPARE(error->code(), QNetworkReply::ProtocolUnknownError);
+        QCOMPARE(inbound.connections(), 0);
+    }
+
+    void fetchWithProxyNeedsHostAndPort_data() {
+        QTest::addColumn<QString>("proxy");
+        QTest::newRow("no port") << QStringLiteral("127.0.0.1");
+        QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0");
+        QTest::newRow("port too large") << QStringLiteral("127.0.0.1:70000");
+        QTest::newRow("no host") << QStringLiteral(":8080");
+        QTest::newRow("words") << QStringLiteral("proxy:port");
+    }
+    void fetchWithProxyNeedsHostAndPort() {
+        QFETCH(QString, proxy);
+        LocalServer server;
+        try {
+            blockingWait(fetchWithProxy(server.url(), {}, proxy));
+            QFAIL("a malformed proxy was accepted");
+        } catch (const HttpError &e) {
+            QCOMPARE(e.code(), QNetworkReply::ProxyNotFoundError);
+        }
+        QCOMPARE(server.connections(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpGet)
+#include "test_http_get.moc"
