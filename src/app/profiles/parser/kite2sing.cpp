@@ -1,0 +1,96 @@
+#include "profiles/parser/kite.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace ardo::parser {
+
+namespace {
+
+// The port as text, read as a decimal integer. The core takes 0-65535 only and
+// refuses the whole configuration otherwise, so anything else fails here.
+int portNumber(const ojson &port) {
+    const std::string text = port.is_string() ? port.get<std::string>() : port.dump();
+    std::string_view s(text);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    long long n = -1;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        throw ParseError("port is not a decimal number");
+    if (n < 0 || n > 65535)
+        throw ParseError("port is out of range");
+    return int(n);
+}
+
+bool isEmptyText(const ojson &v) {
+    return v.is_string() && v.get_ref<const std::string &>().empty();
+}
+
+} // namespace
+
+Kite2Sing::Kite2Sing(const std::vector<const Kite *> &sources) {
+    for (const Kite *source : sources) {
+        for (const ojson &node : source->outbounds)
+            outbounds.push_back(outbound(node));
+    }
+}
+
+ojson Kite2Sing::bound(const ojson &node) {
+    const ojson &transport = node.at("transport");
+    ojson out = node.at("setting");
+    out["type"] = node.at("protocol");
+    out["tag"] = node.at("tag");
+    const ojson &kind = transport.at("protocol");
+    if (kind != "tcp" && kind != "") {
+        ojson layer = transport.at("setting");
+        layer["type"] = kind;
+        out["transport"] = std::move(layer);
+    }
+    if (transport.at("tls_type") != "none")
+        out["tls"] = transport.at("tls");
+    if (out["type"] == "hysteria2") {
+        const auto obfs = out.find("obfs");
+        // An untyped obfs block is no obfuscation; the core refuses it as it stands.
+        if (obfs != out.end() && obfs->is_object()) {
+            const ojson type = obfs->value("type", ojson());
+            if (type.is_null() || isEmptyText(type))
+                out.erase("obfs");
+        }
+    }
+    return out;
+}
+
+ojson Kite2Sing::outbound(const ojson &node) {
+    ojson out = bound(node);
+    const ojson &transport = node.at("transport");
+    out["server"] = transport.at("address");
+    out["server_port"] = portNumber(transport.at("port"));
+    if (out["type"] == "shadowsocks" && out.contains("plugin")) {
+        if (out["plugin"] == "")
+            out["plugin_opts"] = "";
+        else
+            out["plugin_opts"] = parseSSPluginOpts(out["plugin_opts"]);
+    }
+    return out;
+}
+
+std::string Kite2Sing::parseSSPluginOpts(const ojson &map) {
+    std::string text;
+    if (!map.is_object())
+        return text;
+    for (const auto &[key, value] : map.items()) {
+        if (!text.empty())
+            text += ';';
+        text += key;
+        text += '=';
+        text += value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    return text;
+}
+
+} // namespace ardo::parser
