@@ -78,6 +78,12 @@ const ojson *findSet(const ojson &map, const char *key) {
     return v && !v->is_null() ? v : nullptr;
 }
 
+// Moves the entry out (the proxy is spent on conversion), or null when missing.
+ojson take(ojson &map, const char *key) {
+    const auto it = map.find(key);
+    return it == map.end() ? ojson() : std::move(*it);
+}
+
 ojson copyOrNull(const ojson &map, const char *key) {
     const ojson *v = find(map, key);
     return v ? *v : ojson();
@@ -131,7 +137,7 @@ std::nullopt_t skip(const char *why) {
 } // namespace
 
 Clash2Kite::Clash2Kite(const QByteArray &text) {
-    const ojson document = readYamlDocument(text);
+    ojson document = readYamlDocument(text);
     if (!document.is_object())
         throw ParseError("Clash document is not a mapping");
     const auto proxies = document.find("proxies");
@@ -139,10 +145,10 @@ Clash2Kite::Clash2Kite(const QByteArray &text) {
         throw ParseError("Clash document has no \"proxies\" list");
     // The core refuses a configuration with two outbounds of the same tag.
     std::unordered_set<std::string> tags;
-    for (const ojson &proxy : *proxies) {
+    for (ojson &proxy : *proxies) {
         if (!proxy.is_object())
             throw ParseError("Clash proxy is not a mapping");
-        std::optional<ojson> node = parseOutbound(proxy);
+        std::optional<ojson> node = parseOutbound(std::move(proxy));
         if (!node)
             continue;
         if (!tags.insert((*node)["tag"].get<std::string>()).second) {
@@ -153,7 +159,7 @@ Clash2Kite::Clash2Kite(const QByteArray &text) {
     }
 }
 
-std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
+std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
     const ojson *type = find(proxy, "type");
     if (!type || !type->is_string())
         throw ParseError("Clash proxy \"type\" is not text");
@@ -175,6 +181,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
     const std::string tag = name->is_string() ? name->get<std::string>() : name->dump();
 
     ojson setting = ojson::object();
+    reserveEntries(setting, 8);
     std::string tlsType = "none";
     ojson tls = ojson::object();
     const ojson *tlsFlag = find(proxy, "tls");
@@ -225,7 +232,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
     ojson transportSetting = ojson::object();
     if (kind == "grpc") {
         if (const ojson *grpc = requireMapOrNull(proxy, "grpc-opts"))
-            transportSetting["service_name"] = copyOrNull(*grpc, "grpc-service-name");
+            transportSetting["service_name"] = textOrNull(find(*grpc, "grpc-service-name"));
     } else if (kind == "ws") {
         if (const ojson *ws = requireMapOrNull(proxy, "ws-opts")) {
             const ojson *path = findSet(*ws, "path");
@@ -240,8 +247,9 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
         tls["enabled"] = true;
 
     ojson transport = ojson::object();
-    transport["address"] = copyOrNull(proxy, "server");
-    transport["port"] = copyOrNull(proxy, "port");
+    reserveEntries(transport, 6);
+    transport["address"] = take(proxy, "server");
+    transport["port"] = take(proxy, "port");
     transport["tls_type"] = tlsType;
     transport["tls"] = std::move(tls);
     transport["protocol"] = kind;
@@ -264,9 +272,9 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
     } else if (protocol == "vmess") {
         if (!hasUuid())
             return skip("it has no UUID");
-        setting["security"] = copyOrNull(proxy, "cipher");
-        setting["alter_id"] = copyOrNull(proxy, "alterId");
-        setting["uuid"] = copyOrNull(proxy, "uuid");
+        setting["security"] = take(proxy, "cipher");
+        setting["alter_id"] = take(proxy, "alterId");
+        setting["uuid"] = take(proxy, "uuid");
     } else if (protocol == "shadowsocks") {
         const ojson *cipher = find(proxy, "cipher");
         if (!cipher || !cipher->is_string() || !oneOf(cipher->get_ref<const std::string &>(), kCiphers))
@@ -288,7 +296,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
         setting["password"] = textOrNull(find(proxy, "password"));
         if (find(proxy, "obfs")) {
             ojson obfs = {{"type", copyOrNull(proxy, "obfs")},
-                          {"password", copyOrNull(proxy, "obfs-password")}};
+                          {"password", textOrNull(find(proxy, "obfs-password"))}};
             // The core refuses obfuscation without its password.
             const bool typed =
                 obfs["type"].is_string() && !obfs["type"].get_ref<const std::string &>().empty();
@@ -301,8 +309,9 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
     } else if (protocol == "tuic") {
         if (!hasUuid())
             return skip("it has no UUID");
-        setting["uuid"] = copyOrNull(proxy, "uuid");
-        setting["password"] = copyOrNull(proxy, "password");
+        setting["uuid"] = take(proxy, "uuid");
+        // The core takes text only; a digits-only password is a YAML number.
+        setting["password"] = textOrNull(find(proxy, "password"));
         const ojson *cc = findSet(proxy, "congestion-controller");
         setting["congestion_control"] = cc ? *cc : ojson("bbr");
         const ojson *relay = findSet(proxy, "udp-relay-mode");
@@ -314,7 +323,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
             return skip("it has no UUID");
         if (const ojson *flow = find(proxy, "flow"))
             setting["flow"] = *flow;
-        setting["uuid"] = copyOrNull(proxy, "uuid");
+        setting["uuid"] = take(proxy, "uuid");
     } else if (protocol == "socks" || protocol == "http") {
         // Authenticated proxies need their credentials; the core names them alike.
         if (const ojson *user = find(proxy, "username"))
@@ -324,6 +333,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(const ojson &proxy) {
     }
 
     ojson node = ojson::object();
+    reserveEntries(node, 4);
     node["tag"] = tag;
     node["protocol"] = protocol;
     node["transport"] = std::move(transport);
@@ -335,6 +345,7 @@ Clash2Kite::Tls Clash2Kite::parseTLS(const ojson &proxy) {
     Tls t;
     t.tlsType = "tls";
     ojson &s = t.tlsSetting;
+    reserveEntries(s, 8);
     if (const ojson *v = find(proxy, "skip-cert-verify"))
         s["insecure"] = *v;
     if (const ojson *v = findSet(proxy, "sni"))
@@ -356,10 +367,11 @@ Clash2Kite::Tls Clash2Kite::parseTLS(const ojson &proxy) {
         ojson reality = {{"enabled", true}};
         for (const auto &[clashKey, coreKey] :
              {std::pair{"public-key", "public_key"}, std::pair{"short-id", "short_id"}}) {
+            // Text: an all-digit short id is a YAML number, and the core wants text.
             if (const ojson *v = find(*opts, clashKey))
-                reality[coreKey] = *v;
+                reality[coreKey] = textOrNull(v);
             else if (const ojson *top = find(proxy, clashKey))
-                reality[coreKey] = *top;
+                reality[coreKey] = textOrNull(top);
         }
         s["reality"] = std::move(reality);
         // The core's Reality client works only over uTLS.

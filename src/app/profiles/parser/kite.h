@@ -26,7 +26,7 @@ class Sing2Sing : public Kite {
 public:
     explicit Sing2Sing(const QByteArray &text);
     // Takes an already read document (the parser reads the text only once).
-    explicit Sing2Sing(const ojson &document);
+    explicit Sing2Sing(ojson document);
 };
 
 // Converts the "proxies" of a Clash document; unsupported proxies are skipped.
@@ -35,7 +35,7 @@ public:
     explicit Clash2Kite(const QByteArray &text);
 
     // The Kite node for one proxy mapping, or nothing when it is skipped.
-    static std::optional<ojson> parseOutbound(const ojson &proxy);
+    static std::optional<ojson> parseOutbound(ojson proxy);
 
     struct Tls {
         std::string tlsType; // "tls" or "reality"
@@ -50,13 +50,14 @@ public:
     static std::int64_t getSpeed(const ojson &value);
 };
 
-// Turns Kite nodes into core outbounds.
+// Turns Kite nodes into core outbounds. The nodes move into the outbounds: the
+// sources are left empty (a copy would double the work on large subscriptions).
 class Kite2Sing : public Kite {
 public:
-    explicit Kite2Sing(const std::vector<const Kite *> &sources);
+    explicit Kite2Sing(const std::vector<Kite *> &sources);
 
-    static ojson outbound(const ojson &node);
-    static ojson bound(const ojson &node);
+    static ojson outbound(ojson node);
+    static ojson bound(ojson node);
     static std::string parseSSPluginOpts(const ojson &map);
 };
 

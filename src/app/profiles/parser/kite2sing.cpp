@@ -33,26 +33,30 @@ bool isEmptyText(const ojson &v) {
 
 } // namespace
 
-Kite2Sing::Kite2Sing(const std::vector<const Kite *> &sources) {
-    for (const Kite *source : sources) {
-        for (const ojson &node : source->outbounds)
-            outbounds.push_back(outbound(node));
+Kite2Sing::Kite2Sing(const std::vector<Kite *> &sources) {
+    for (Kite *source : sources) {
+        for (ojson &node : source->outbounds)
+            outbounds.push_back(outbound(std::move(node)));
+        source->outbounds = ojson::array();
     }
 }
 
-ojson Kite2Sing::bound(const ojson &node) {
-    const ojson &transport = node.at("transport");
-    ojson out = node.at("setting");
-    out["type"] = node.at("protocol");
-    out["tag"] = node.at("tag");
+// Pieces move from the node into the outbound: the node is spent afterwards.
+ojson Kite2Sing::bound(ojson node) {
+    ojson &transport = node.at("transport");
+    ojson out = std::move(node.at("setting"));
+    reserveEntries(out, out.size() + 6);
+    out["type"] = std::move(node.at("protocol"));
+    out["tag"] = std::move(node.at("tag"));
     const ojson &kind = transport.at("protocol");
     if (kind != "tcp" && kind != "") {
-        ojson layer = transport.at("setting");
+        ojson layer = std::move(transport.at("setting"));
+        reserveEntries(layer, layer.size() + 1);
         layer["type"] = kind;
         out["transport"] = std::move(layer);
     }
     if (transport.at("tls_type") != "none")
-        out["tls"] = transport.at("tls");
+        out["tls"] = std::move(transport.at("tls"));
     if (out["type"] == "hysteria2") {
         const auto obfs = out.find("obfs");
         // An untyped obfs block is no obfuscation; the core refuses it as it stands.
@@ -65,11 +69,14 @@ ojson Kite2Sing::bound(const ojson &node) {
     return out;
 }
 
-ojson Kite2Sing::outbound(const ojson &node) {
-    ojson out = bound(node);
-    const ojson &transport = node.at("transport");
-    out["server"] = transport.at("address");
-    out["server_port"] = portNumber(transport.at("port"));
+ojson Kite2Sing::outbound(ojson node) {
+    ojson transport = std::move(node.at("transport"));
+    ojson address = std::move(transport.at("address"));
+    const int port = portNumber(transport.at("port"));
+    node["transport"] = std::move(transport);
+    ojson out = bound(std::move(node));
+    out["server"] = std::move(address);
+    out["server_port"] = port;
     if (out["type"] == "shadowsocks" && out.contains("plugin")) {
         if (out["plugin"] == "")
             out["plugin_opts"] = "";

@@ -13,9 +13,9 @@ ProfileRes tryParseOutbound(const QByteArray &text) {
     // JSON document without "proxies" cannot succeed there, and is not read twice.
     bool clashPossible = true;
     try {
-        const ojson document = parser::readJsonDocument(text);
+        ojson document = parser::readJsonDocument(text);
         clashPossible = document.is_object() && document.contains("proxies");
-        parser::Sing2Sing sing(document);
+        parser::Sing2Sing sing(std::move(document));
         result.outbounds = std::move(sing.outbounds);
         result.profileType = ProfileType::singBox;
     } catch (const std::exception &e) {
@@ -23,7 +23,7 @@ ProfileRes tryParseOutbound(const QByteArray &text) {
     }
     if (clashPossible) {
         try {
-            const parser::Clash2Kite clash(text);
+            parser::Clash2Kite clash(text);
             parser::Kite2Sing sing({&clash});
             result.outbounds = std::move(sing.outbounds);
             result.profileType = ProfileType::clash;

@@ -16,18 +16,18 @@ constexpr std::array<std::string_view, 8> kKeptTypes = {"trojan",    "vless",   
 Sing2Sing::Sing2Sing(const QByteArray &text)
     : Sing2Sing(readJsonDocument(text)) {}
 
-Sing2Sing::Sing2Sing(const ojson &document) {
-    const auto list = document.is_object() ? document.find("outbounds") : document.end();
+Sing2Sing::Sing2Sing(ojson document) {
+    const auto list = document.find("outbounds");
     if (list == document.end() || !list->is_array())
         throw ParseError("core document has no \"outbounds\" list");
-    for (const ojson &element : *list) {
-        const auto type = element.is_object() ? element.find("type") : element.end();
+    for (ojson &element : *list) {
+        const auto type = element.find("type");
         if (type == element.end() || !type->is_string())
             throw ParseError("core outbound without a text \"type\"");
         const auto &name = type->get_ref<const std::string &>();
         for (std::string_view kept : kKeptTypes) {
             if (name == kept) {
-                outbounds.push_back(element);
+                outbounds.push_back(std::move(element));
                 break;
             }
         }

@@ -21,19 +21,20 @@ public:
     explicit TreeBuilder(const TreeLimits &limits)
         : m_limits(limits) {}
 
-    void startMap(std::string anchor) { start(ojson::object(), std::move(anchor)); }
-    void startSeq(std::string anchor) { start(ojson::array(), std::move(anchor)); }
+    void startMap(std::string anchor) { start(true, std::move(anchor)); }
+    void startSeq(std::string anchor) { start(false, std::move(anchor)); }
 
     void end() {
         if (m_stack.empty())
             throw ParseError("unbalanced document");
         Frame f = std::move(m_stack.back());
         m_stack.pop_back();
-        if (f.value.is_object() && f.haveKey)
+        if (f.isMap && f.haveKey)
             throw ParseError("mapping ends after a key");
+        ojson value = f.isMap ? finishMap(f.begin) : finishList(f.begin);
         if (!f.anchor.empty())
-            remember(f.anchor, f.value, m_nodes - f.nodesAtStart, m_textBytes - f.textAtStart);
-        deliver(std::move(f.value), nullptr);
+            remember(f.anchor, value, m_nodes - f.nodesAtStart, m_textBytes - f.textAtStart);
+        deliver(std::move(value), nullptr);
     }
 
     // raw: the scalar's own text, used when it is a mapping key.
@@ -68,8 +69,12 @@ public:
     ojson take() { return std::move(m_root); }
 
 private:
+    // Open containers collect their members on two shared stacks (m_entries for
+    // mappings, m_items for lists) and become JSON values, sized once, when they
+    // end: an ordered_json object grows by copying its entries (the keys are const).
     struct Frame {
-        ojson value;
+        bool isMap = false;
+        std::size_t begin = 0; // first member on its stack
         std::string anchor;
         std::string key;
         bool haveKey = false;
@@ -87,12 +92,13 @@ private:
     // Mappings up to this size are searched directly; larger ones get an index.
     static constexpr std::size_t kLinearKeys = 32;
 
-    void start(ojson empty, std::string anchor) {
+    void start(bool isMap, std::string anchor) {
         if (m_stack.size() >= std::size_t(m_limits.maxDepth))
             throw ParseError("document nested too deeply");
         countNode(1);
         Frame f;
-        f.value = std::move(empty);
+        f.isMap = isMap;
+        f.begin = isMap ? m_entries.size() : m_items.size();
         f.anchor = std::move(anchor);
         f.nodesAtStart = m_nodes - 1;
         f.textAtStart = m_textBytes;
@@ -140,10 +146,10 @@ private:
             return;
         }
         Frame &parent = m_stack.back();
-        if (parent.value.is_array()) {
+        if (!parent.isMap) {
             if (forceKey)
                 throw ParseError("key inside a list");
-            parent.value.push_back(std::move(value));
+            m_items.push_back(std::move(value));
             return;
         }
         if (!parent.haveKey) {
@@ -157,34 +163,55 @@ private:
         parent.haveKey = false;
     }
 
+    ojson finishMap(std::size_t begin) {
+        ojson value = ojson::object();
+        auto &map = static_cast<ojson::object_t::Container &>(value.get_ref<ojson::object_t &>());
+        map.reserve(m_entries.size() - begin);
+        for (auto it = m_entries.begin() + std::ptrdiff_t(begin); it != m_entries.end(); ++it)
+            map.emplace_back(std::move(it->first), std::move(it->second));
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(begin), m_entries.end());
+        return value;
+    }
+
+    ojson finishList(std::size_t begin) {
+        ojson value = ojson::array();
+        auto &list = value.get_ref<ojson::array_t &>();
+        list.reserve(m_items.size() - begin);
+        for (auto it = m_items.begin() + std::ptrdiff_t(begin); it != m_items.end(); ++it)
+            list.push_back(std::move(*it));
+        m_items.erase(m_items.begin() + std::ptrdiff_t(begin), m_items.end());
+        return value;
+    }
+
     // A repeated key keeps its first position and takes the last value.
-    static void insert(Frame &f, ojson value) {
-        // The map's own lookups are linear; work on its underlying vector instead.
-        auto &map = static_cast<ojson::object_t::Container &>(f.value.get_ref<ojson::object_t &>());
-        if (!f.index && map.size() >= kLinearKeys) {
+    void insert(Frame &f, ojson value) {
+        const std::size_t count = m_entries.size() - f.begin;
+        if (!f.index && count >= kLinearKeys) {
             f.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t i = 0; i < map.size(); ++i)
-                f.index->emplace(map[i].first, i);
+            for (std::size_t i = f.begin; i < m_entries.size(); ++i)
+                f.index->emplace(m_entries[i].first, i);
         }
         if (f.index) {
-            const auto [it, added] = f.index->emplace(f.key, map.size());
+            const auto [it, added] = f.index->emplace(f.key, m_entries.size());
             if (!added) {
-                map[it->second].second = std::move(value);
+                m_entries[it->second].second = std::move(value);
                 return;
             }
         } else {
-            for (auto &entry : map) {
-                if (entry.first == f.key) {
-                    entry.second = std::move(value);
+            for (std::size_t i = f.begin; i < m_entries.size(); ++i) {
+                if (m_entries[i].first == f.key) {
+                    m_entries[i].second = std::move(value);
                     return;
                 }
             }
         }
-        map.emplace_back(std::move(f.key), std::move(value));
+        m_entries.emplace_back(std::move(f.key), std::move(value));
     }
 
     const TreeLimits m_limits;
     std::vector<Frame> m_stack;
+    std::vector<std::pair<std::string, ojson>> m_entries;
+    std::vector<ojson> m_items;
     std::unordered_map<std::string, Anchored> m_anchors;
     std::size_t m_nodes = 0;
     std::size_t m_textBytes = 0;

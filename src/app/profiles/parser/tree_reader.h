@@ -46,6 +46,13 @@ public:
 ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits = {});
 ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits = {});
 
+// Makes room for n entries in an object. An ordered_json object grows by copying
+// its entries (their keys are const), so objects built entry by entry reserve first.
+inline ojson &reserveEntries(ojson &object, std::size_t n) {
+    static_cast<ojson::object_t::Container &>(object.get_ref<ojson::object_t &>()).reserve(n);
+    return object;
+}
+
 // The YAML meaning of one plain (unquoted, untagged) scalar, as described above.
 ojson resolvePlainScalar(std::string_view text);
 
