@@ -20,6 +20,8 @@
 #include <libfyaml.h>
 #endif
 
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -35,7 +37,19 @@ using ardo::parser::ojson;
 namespace {
 
 constexpr int kCount = 10000;
-constexpr int kRuns = 11;
+// ARDO_BENCH_RUNS overrides (1 is handy under valgrind --tool=callgrind).
+int runs() {
+    const int n = qEnvironmentVariableIntValue("ARDO_BENCH_RUNS");
+    return n > 0 ? n : 11;
+}
+
+// CPU time of this process: steadier than wall time on a shared machine.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 // A mix of the kinds providers publish, in block and in flow style.
 QByteArray clashDocument() {
@@ -292,7 +306,10 @@ int runOne(const char *name) {
                         double(ardo::bench::peakRssKiB()) / 1024.0);
             return 0;
         }
-        ardo::bench::measure(name, kRuns, c.run);
+        c.run(); // builds the inputs; not measured
+        const double before = cpuMs();
+        ardo::bench::measure(name, runs(), c.run);
+        std::printf("%-48s CPU time %9.3f ms per run (mean)\n", "", (cpuMs() - before) / runs());
         return 0;
     }
     std::fprintf(stderr, "unknown case %s\n", name);

@@ -10,6 +10,15 @@ namespace {
 // The port as text, read as a decimal integer. The core takes 0-65535 only and
 // refuses the whole configuration otherwise, so anything else fails here.
 int portNumber(const ojson &port) {
+    if (port.is_number_integer()) {
+        // Same rule as for the text, without printing the number first.
+        const bool inRange = port.is_number_unsigned()
+                                 ? port.get<std::uint64_t>() <= 65535
+                                 : port.get<std::int64_t>() >= 0 && port.get<std::int64_t>() <= 65535;
+        if (!inRange)
+            throw ParseError("port is out of range");
+        return int(port.get<std::int64_t>());
+    }
     const std::string text = port.is_string() ? port.get<std::string>() : port.dump();
     std::string_view s(text);
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
