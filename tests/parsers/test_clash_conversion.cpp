@@ -273,6 +273,7 @@ void ClashConversionTest::documentFailures() {
     QVERIFY_THROWS_EXCEPTION(ParseError, Clash2Kite{yaml});
 }
 
+// One bad port voids the whole Clash result, as the parser expects.
 void ClashConversionTest::badPortsFailTheConversion_data() {
     QTest::addColumn<QByteArray>("port");
     QTest::newRow("range") << QByteArray("'1000-2000'");

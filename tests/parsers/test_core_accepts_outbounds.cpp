@@ -106,6 +106,7 @@ void CoreAcceptsOutboundsTest::realisticClashSubscription() {
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 }
 
+// The outbounds as the core itself would write them pass untouched.
 void CoreAcceptsOutboundsTest::coreDocumentRoundTrip() {
     const ProfileRes clash = tryParseOutbound(fixture("realistic_clash.yaml"));
     const ojson doc = {{"outbounds", clash.outbounds}};

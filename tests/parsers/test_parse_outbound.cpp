@@ -102,6 +102,7 @@ void ParseOutboundTest::clashDocument() {
     QVERIFY(res.outbounds[1]["type"] == "trojan");
 }
 
+// A JSON document with both lists is read by both paths; the Clash result wins.
 void ParseOutboundTest::clashResultReplacesCoreResult() {
     const ProfileRes res = tryParseOutbound(
         R"({"outbounds":[{"type":"trojan","tag":"t"}],"proxies":[{"name":"s","type":"ss","server":"h","port":1,"cipher":"none","password":"p"}]})");
@@ -125,6 +126,8 @@ void ParseOutboundTest::failureIsLocalised() {
     QCOMPARE(failureOf(R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"block","tag":"b"}]})"), message);
 }
 
+// Every input here must end in the parse failure (expected 0) or in the given
+// number of outbounds, with the bad proxy skipped: no crash, hang or blow-up.
 void ParseOutboundTest::badInput_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("expected");
@@ -253,6 +256,7 @@ void ParseOutboundTest::badInput() {
     QVERIFY(!res.outbounds.dump().empty());
 }
 
+// The bounds themselves, at the reader.
 void ParseOutboundTest::readerLimits() {
     using namespace ardo::parser;
     const TreeLimits tight{4, 50, 100};
