@@ -1,14 +1,39 @@
 #include "profiles/parser/profile_parser.h"
 
 #include "l10n/app_localizations.h"
+#include "profiles/parser/kite.h"
+#include "state/logger.h"
 #include "state/types.h"
 
 namespace ardo {
 
-// Until the core-JSON and Clash readers land, nothing is understood.
-ProfileRes tryParseOutbound(const QByteArray &)
-{
-    throw APPException(appLocalizations().failedToParseSubscription());
+ProfileRes tryParseOutbound(const QByteArray &text) {
+    ProfileRes result;
+    // JSON is YAML too, so the Clash reader would see the same top-level keys: a
+    // JSON document without "proxies" cannot succeed there, and is not read twice.
+    bool clashPossible = true;
+    try {
+        ojson document = parser::readJsonDocument(text);
+        clashPossible = document.is_object() && document.contains("proxies");
+        parser::Sing2Sing sing(std::move(document));
+        result.outbounds = std::move(sing.outbounds);
+        result.profileType = ProfileType::singBox;
+    } catch (const std::exception &e) {
+        logInfo() << "Not a core document:" << e.what();
+    }
+    if (clashPossible) {
+        try {
+            parser::Clash2Kite clash(text);
+            parser::Kite2Sing sing({&clash});
+            result.outbounds = std::move(sing.outbounds);
+            result.profileType = ProfileType::clash;
+        } catch (const std::exception &e) {
+            logInfo() << "Not a Clash document:" << e.what();
+        }
+    }
+    if (result.outbounds.empty())
+        throw APPException(appLocalizations().failedToParseSubscription());
+    return result;
 }
 
 } // namespace ardo

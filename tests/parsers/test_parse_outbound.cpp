@@ -1,0 +1,299 @@
+// Subscription bodies to outbounds: core documents, Clash documents, and what
+// strangers may send instead.
+#include "l10n/app_localizations.h"
+#include "profiles/parser/profile_parser.h"
+#include "profiles/parser/tree_reader.h"
+#include "state/types.h"
+
+#include <QTest>
+
+using namespace ardo;
+
+namespace {
+
+const char *kFailure = "Failed to parse subscription.";
+
+QString failureOf(const QByteArray &text) {
+    try {
+        tryParseOutbound(text);
+    } catch (const APPException &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QByteArray repeat(const QByteArray &unit, int times) {
+    QByteArray out;
+    out.reserve(unit.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+const QByteArray kGoodProxy = "  - {name: good, type: ss, server: h, port: 1, cipher: none, password: pw}\n";
+
+} // namespace
+
+// moc misreads raw strings with unbalanced braces inside a class body, so the
+// slots are defined after it.
+class ParseOutboundTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void coreDocumentKeepsProxyOutboundsUnchanged();
+    void localNodeDocument();
+    void everyKeptCoreType();
+    void clashDocument();
+    void clashResultReplacesCoreResult();
+    void failureIsLocalised_data();
+    void failureIsLocalised();
+    void badInput_data();
+    void badInput();
+    void readerLimits();
+    void plainScalars_data();
+    void plainScalars();
+};
+
+void ParseOutboundTest::init() {
+    setCurrentLanguage(QStringLiteral("en_US"));
+}
+
+void ParseOutboundTest::coreDocumentKeepsProxyOutboundsUnchanged() {
+    const QByteArray doc = R"({"log":{},"outbounds":[
+        {"type":"selector","tag":"proxy","outbounds":["a","b"]},
+        {"type":"direct","tag":"direct"},
+        {"type":"vless","tag":"a","server":"h","server_port":443,"uuid":"u","zeta":1,"alpha":2},
+        {"type":"vless","tag":"b","server":"h","server_port":443,"uuid":"u","tls":{"enabled":true}}]})";
+    const ProfileRes res = tryParseOutbound(doc);
+    QCOMPARE(res.profileType, ProfileType::singBox);
+    QCOMPARE(
+        QString::fromStdString(res.outbounds.dump()),
+        QStringLiteral(
+            R"([{"type":"vless","tag":"a","server":"h","server_port":443,"uuid":"u","zeta":1,"alpha":2},)"
+            R"({"type":"vless","tag":"b","server":"h","server_port":443,"uuid":"u","tls":{"enabled":true}}])"));
+}
+
+void ParseOutboundTest::localNodeDocument() {
+    const ProfileRes res = tryParseOutbound(
+        R"({"outbounds":[{"type":"trojan","tag":"t","server":"h","server_port":1,"password":"p"}]})");
+    QCOMPARE(res.profileType, ProfileType::singBox);
+    QCOMPARE(res.outbounds.size(), std::size_t(1));
+    QVERIFY(res.outbounds[0]["password"] == "p");
+}
+
+void ParseOutboundTest::everyKeptCoreType() {
+    QByteArray doc = R"({"outbounds":[)";
+    const char *types[] = {"trojan",    "vless", "vmess", "hysteria", "hysteria2", "shadowsocks", "tuic",
+                           "wireguard", "socks", "http",  "dns",      "block",     "urltest"};
+    for (const char *t : types)
+        doc += QByteArray(R"({"type":")") + t + R"(","tag":")" + t + R"("},)";
+    doc.chop(1);
+    doc += "]}";
+    const ProfileRes res = tryParseOutbound(doc);
+    QCOMPARE(res.outbounds.size(), std::size_t(8));
+    QVERIFY(res.outbounds[7]["type"] == "wireguard");
+}
+
+void ParseOutboundTest::clashDocument() {
+    const ProfileRes res = tryParseOutbound("proxies:\n" + kGoodProxy +
+                                            "  - {name: t, type: trojan, server: h, port: 2, password: p}\n");
+    QCOMPARE(res.profileType, ProfileType::clash);
+    QCOMPARE(res.outbounds.size(), std::size_t(2));
+    QVERIFY(res.outbounds[1]["type"] == "trojan");
+}
+
+// A JSON document with both lists is read by both paths; the Clash result wins.
+void ParseOutboundTest::clashResultReplacesCoreResult() {
+    const ProfileRes res = tryParseOutbound(
+        R"({"outbounds":[{"type":"trojan","tag":"t"}],"proxies":[{"name":"s","type":"ss","server":"h","port":1,"cipher":"none","password":"p"}]})");
+    QCOMPARE(res.profileType, ProfileType::clash);
+    QCOMPARE(res.outbounds.size(), std::size_t(1));
+    QVERIFY(res.outbounds[0]["type"] == "shadowsocks");
+}
+
+void ParseOutboundTest::failureIsLocalised_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("en") << "en_US" << kFailure;
+    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("解析订阅内容失败");
+    QTest::newRow("zh_HK") << "zh_HK" << QStringLiteral("解析訂閱內容失敗");
+}
+
+void ParseOutboundTest::failureIsLocalised() {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    setCurrentLanguage(language);
+    QCOMPARE(failureOf(R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"block","tag":"b"}]})"), message);
+}
+
+// Every input here must end in the parse failure (expected 0) or in the given
+// number of outbounds, with the bad proxy skipped: no crash, hang or blow-up.
+void ParseOutboundTest::badInput_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("base64 blob")
+        << QByteArray("c3M6Ly9ZV1Z6TFRFeU9DMW5ZMjA2Y0dGemMzZHZjbVFAMS4yLjMuNDo0NDMjbm9kZQ==") << 0;
+    QTest::newRow("core document, only direct and block")
+        << QByteArray(R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"block","tag":"b"}]})") << 0;
+    QTest::newRow("core outbound without type")
+        << QByteArray(R"({"outbounds":[{"type":"trojan","tag":"t"},{"tag":"x"}]})") << 0;
+    QTest::newRow("core outbounds not a list") << QByteArray(R"({"outbounds":{"type":"trojan"}})") << 0;
+    QTest::newRow("clash, all unsupported")
+        << QByteArray("proxies:\n  - {name: w, type: wireguard}\n  - {name: s, type: snell}\n") << 0;
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe\x80proxies\x00", 14) << 0;
+    QTest::newRow("nul inside yaml") << QByteArray("proxies:\n  - {name: a") + '\0' +
+                                            QByteArray(", type: ss}\n")
+                                     << 0;
+    QTest::newRow("non-UTF-8 name") << QByteArray(
+                                           "proxies:\n  - {name: \xc3\x28\xff, type: ss, server: h, port: 1, "
+                                           "cipher: none, password: pw}\n")
+                                    << 0;
+    QTest::newRow("non-UTF-8 in JSON")
+        << QByteArray("{\"outbounds\":[{\"type\":\"trojan\",\"tag\":\"\xff\xfe\"}]}") << 0;
+    QTest::newRow("UTF-16 with BOM") << QByteArray("\xff\xfe"
+                                                   "p\0r\0o\0x\0i\0e\0s\0:\0 \0[\0]\0\n\0",
+                                                   26)
+                                     << 0;
+    QTest::newRow("truncated yaml") << QByteArray("proxies:\n" + kGoodProxy +
+                                                  "  - {name: t, type: trojan, ser")
+                                    << 0;
+    QTest::newRow("truncated json") << QByteArray(R"({"outbounds":[{"type":"trojan","tag":"t"},{"typ)") << 0;
+    QTest::newRow("deep yaml flow") << repeat("[", 200000) << 0;
+    QTest::newRow("deep yaml block") << [] {
+        QByteArray doc = "proxies:\n";
+        for (int i = 0; i < 1000; ++i)
+            doc += QByteArray(i + 2, ' ') + "k:\n";
+        return doc;
+    }() << 0;
+    QTest::newRow("deep json") << QByteArray(R"({"outbounds":[{"type":"trojan","tag":"t","x":)" +
+                                             repeat("[", 100000) + repeat("]", 100000) + "}]}")
+                               << 0;
+    QTest::newRow("deep inside a proxy")
+        << QByteArray(
+               "proxies:\n  - {name: a, type: ss, server: h, port: 1, cipher: none, password: pw, x: " +
+               repeat("[", 1000) + repeat("]", 1000) + "}\n")
+        << 0;
+    QTest::newRow("billion laughs") << [] {
+        QByteArray doc = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+        for (int i = 1; i < 12; ++i) {
+            const QByteArray prev = "*a" + QByteArray::number(i - 1);
+            doc += "a" + QByteArray::number(i) + ": &a" + QByteArray::number(i) + " [" +
+                   repeat(prev + ", ", 9) + prev + "]\n";
+        }
+        return doc + "proxies:\n" + kGoodProxy;
+    }() << 0;
+    QTest::newRow("one huge scalar aliased many times") << [] {
+        QByteArray doc =
+            "big: &big '" + repeat("x", 1 << 20) + "'\nmany: [" + repeat("*big, ", 1000) + "*big]\n";
+        return doc + "proxies:\n" + kGoodProxy;
+    }() << 0;
+    QTest::newRow("alias to nothing") << QByteArray("proxies:\n  - *nothing\n") << 0;
+    QTest::newRow("alias into itself") << QByteArray("proxies: &p [*p]\n") << 0;
+    QTest::newRow("alias before its anchor")
+        << QByteArray("proxies:\n  - {name: b, type: *s, server: h, port: 1, cipher: none, password: pw}\n"
+                      "s: &s ss\n")
+        << 0;
+    QTest::newRow("many keys in one mapping (json)") << [] {
+        QByteArray doc = R"({"outbounds":[{"type":"trojan","tag":"t"}],"x":{)";
+        for (int i = 0; i < 200000; ++i)
+            doc += "\"k" + QByteArray::number(i) + "\":1,";
+        doc.chop(1);
+        return doc + "}}";
+    }() << 1;
+    QTest::newRow("many keys in one mapping (yaml)") << [] {
+        QByteArray doc = "x:\n";
+        for (int i = 0; i < 200000; ++i)
+            doc += "  k" + QByteArray::number(i) + ": 1\n";
+        return doc + "proxies:\n" + kGoodProxy;
+    }() << 1;
+    QTest::newRow("duplicate keys, last value wins")
+        << QByteArray("proxies: []\nproxies:\n" + kGoodProxy) << 1;
+    QTest::newRow("enormous number as port")
+        << QByteArray("proxies:\n  - {name: a, type: ss, server: h, port: 1" + repeat("0", 5000) +
+                      ", cipher: none, password: pw}\n")
+        << 0;
+    QTest::newRow("enormous float as port")
+        << QByteArray(
+               "proxies:\n  - {name: a, type: ss, server: h, port: 1e400, cipher: none, password: pw}\n")
+        << 0;
+    QTest::newRow("enormous speed skips hysteria")
+        << QByteArray("proxies:\n" + kGoodProxy +
+                      "  - {name: h, type: hysteria, server: h, port: 1, auth-str: a, "
+                      "up: 1" +
+                      repeat("0", 400) + ", down: 10}\n")
+        << 1;
+    QTest::newRow("port range") << QByteArray(
+                                       "proxies:\n" + kGoodProxy +
+                                       "  - {name: r, type: ss, server: h, port: 1000-2000, cipher: none, "
+                                       "password: pw}\n")
+                                << 0;
+    QTest::newRow("type is a list") << QByteArray("proxies:\n" + kGoodProxy +
+                                                  "  - {name: l, type: [ss, vmess], server: h, port: 1}\n")
+                                    << 0;
+    QTest::newRow("unsupported type skipped")
+        << QByteArray("proxies:\n" + kGoodProxy + "  - {name: w, type: wireguard, server: h, port: 1}\n")
+        << 1;
+    QTest::newRow("two documents") << QByteArray("proxies:\n" + kGoodProxy + "---\nproxies:\n" + kGoodProxy)
+                                   << 0;
+    QTest::newRow("document end marker only") << QByteArray("proxies:\n" + kGoodProxy + "...\n") << 1;
+    QTest::newRow("json scalar") << QByteArray("42") << 0;
+    QTest::newRow("yaml scalar") << QByteArray("proxies") << 0;
+    QTest::newRow("null proxies") << QByteArray("proxies:\n") << 0;
+}
+
+void ParseOutboundTest::badInput() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, expected);
+    if (expected == 0) {
+        QCOMPARE(failureOf(text), QString::fromLatin1(kFailure));
+        return;
+    }
+    const ProfileRes res = tryParseOutbound(text);
+    QCOMPARE(int(res.outbounds.size()), expected);
+    // What comes out must print as JSON again (it is stored in the preferences).
+    QVERIFY(!res.outbounds.dump().empty());
+}
+
+// The bounds themselves, at the reader.
+void ParseOutboundTest::readerLimits() {
+    using namespace ardo::parser;
+    const TreeLimits tight{4, 50, 100};
+    QVERIFY_THROWS_EXCEPTION(ParseError, readYamlDocument("a: [[[[1]]]]", tight));
+    QCOMPARE(readYamlDocument("a: [[[1]]]", tight).dump(), std::string(R"({"a":[[[1]]]})"));
+    QVERIFY_THROWS_EXCEPTION(ParseError, readYamlDocument(repeat("- x\n", 60), tight));
+    QVERIFY_THROWS_EXCEPTION(ParseError, readYamlDocument("a: &a '" + repeat("y", 60) + "'\nb: *a\n", tight));
+    QVERIFY_THROWS_EXCEPTION(ParseError, readJsonDocument("[[[[[1]]]]]", tight));
+}
+
+void ParseOutboundTest::plainScalars_data() {
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("int") << QByteArray("v: 443") << QByteArray(R"({"v":443})");
+    QTest::newRow("negative") << QByteArray("v: -5") << QByteArray(R"({"v":-5})");
+    QTest::newRow("leading zero stays text") << QByteArray("v: 0123") << QByteArray(R"({"v":"0123"})");
+    QTest::newRow("hex stays text") << QByteArray("v: 0x1F") << QByteArray(R"({"v":"0x1F"})");
+    QTest::newRow("float") << QByteArray("v: 1.5") << QByteArray(R"({"v":1.5})");
+    QTest::newRow("exponent stays text") << QByteArray("v: 1e5") << QByteArray(R"({"v":"1e5"})");
+    QTest::newRow("huge stays text") << QByteArray("v: 123456789012345678901234567890")
+                                     << QByteArray(R"({"v":"123456789012345678901234567890"})");
+    QTest::newRow("bools") << QByteArray("[true, False, TRUE, yes, on]")
+                           << QByteArray(R"([true,false,true,"yes","on"])");
+    QTest::newRow("nulls") << QByteArray("[~, null, NULL, '', ]") << QByteArray(R"([null,null,null,""])");
+    QTest::newRow("quoted stays text")
+        << QByteArray("[\"1\", '2', !!str 3]") << QByteArray(R"(["1","2","3"])");
+    QTest::newRow("keys are text") << QByteArray("{1: a, true: b, ~: c}")
+                                   << QByteArray(R"({"1":"a","true":"b","~":"c"})");
+    QTest::newRow("merge keys are not expanded")
+        << QByteArray("{<<: {a: 1}, b: 2}") << QByteArray(R"({"<<":{"a":1},"b":2})");
+}
+
+void ParseOutboundTest::plainScalars() {
+    QFETCH(QByteArray, yaml);
+    QFETCH(QByteArray, json);
+    QCOMPARE(QByteArray::fromStdString(ardo::parser::readYamlDocument(yaml).dump()), json);
+}
+
+QTEST_GUILESS_MAIN(ParseOutboundTest)
+#include "test_parse_outbound.moc"

@@ -1,0 +1,5 @@
+# Subscription parsing: Clash conversion table, bad input, and the real core's check.
+ardo_add_test(test_clash_conversion SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_clash_conversion.cpp)
+ardo_add_test(test_parse_outbound SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_parse_outbound.cpp)
+ardo_add_test(test_core_accepts_outbounds SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_core_accepts_outbounds.cpp
+    LABELS integration)
