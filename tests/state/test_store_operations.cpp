@@ -285,9 +285,12 @@ private Q_SLOTS:
         f.store->addProfile(localProfile("local"));
         QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
         QTRY_COMPARE(f.store->proxyNodes().size(), 3);
+        // From here no polling read replaces the list or the selection.
+        f.core.proxiesDown = true;
 
-        QCoro::waitFor(f.store->switchNode(f.store->proxyNodes()[2]));
-        QCOMPARE(f.store->selectedNodeName(), QStringLiteral("B"));
+        auto switching = f.store->switchNode(f.store->proxyNodes()[2]);
+        QCOMPARE(f.store->selectedNodeName(), QStringLiteral("B")); // marked at once
+        QCoro::waitFor(std::move(switching));
         QCOMPARE(f.core.calls.last(), QStringLiteral(R"(PUT /proxies/proxy {"name":"B"})"));
 
         f.core.calls.clear();
@@ -295,15 +298,17 @@ private Q_SLOTS:
         QVERIFY(f.core.calls.isEmpty());
         QCoro::waitFor(f.store->updateSingleDelay(QStringLiteral("A")));
         QCOMPARE(f.core.calls.last(), QStringLiteral("GET /proxies/A/delay"));
+        QCOMPARE(f.store->proxyNodes()[1].delay, 77);
 
-        // The group reply names only A: B gets -2 and disappears once filtered.
-        f.store->setFilterTimeout(true);
-        f.core.down = true; // keep the polling from replacing the list meanwhile
+        // The group reply names only A: the others get -2, and B disappears once
+        // the list is filtered.
         QCoro::waitFor(f.store->updateAllDelay());
         QCOMPARE(f.core.calls.last(), QStringLiteral("GET /group/proxy/delay"));
-        QTRY_COMPARE(names(f.store->proxyNodes()), (QStringList{"autoSelect", "A"}));
         QCOMPARE(f.store->proxyNodes()[1].delay, 50);
+        QCOMPARE(f.store->proxyNodes()[2].delay, -2);
         QVERIFY(!f.store->proxyNodes()[1].isTesting);
+        f.store->setFilterTimeout(true);
+        QTRY_COMPARE(names(f.store->proxyNodes()), (QStringList{"autoSelect", "A"}));
     }
 
     void allDelayWhileDisconnectedDoesNothing()

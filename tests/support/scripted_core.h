@@ -24,6 +24,7 @@ struct ScriptedCore {
     QHttpServer server;
     int port = 0;
     bool down = false;
+    bool proxiesDown = false; // node reads fail, liveness reads still answer
     int failFirst = 0;
     int requests = 0;
     QStringList calls;                  // "PUT /proxies/proxy {...}" and the like
@@ -44,7 +45,7 @@ struct ScriptedCore {
         });
         server.route(QStringLiteral("/proxies"), [this, fail] {
             ++requests;
-            if (down)
+            if (down || proxiesDown)
                 return fail();
             if (!proxiesBody.isEmpty())
                 return QHttpServerResponse("application/json", proxiesBody);
