@@ -83,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("start needs vpn") << "startCore" << value << QVariant("need vpn") << consent;
         QTest::newRow("start refused by core")
             << "startCore" << value << QVariant("Failed to load profile: decode config: x")
-            << "throws:Failed to load profile: decode config: x";
+            << QStringLiteral("throws:") + appLocalizations().failedToStartCore() +
+                   QStringLiteral("\nFailed to load profile: decode config: x");
         QTest::newRow("start error reply")
             << "startCore" << error << QVariant() << "throws:INVALID_ARGUMENTS*";
         QTest::newRow("start not implemented")

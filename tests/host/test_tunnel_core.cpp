@@ -14,6 +14,7 @@
 #include "state/utils.h"
 #include "support/await_task.h"
 #include "support/core_fixture.h"
+#include "l10n/app_localizations.h"
 #include "support/netns_host.h"
 #include "support/temp_state.h"
 
@@ -189,7 +190,8 @@ private Q_SLOTS:
 
         PlatformChannel channel;
         const QString message = waitError(channel.startCore(text));
-        QVERIFY2(message.startsWith(QLatin1String("Failed to load profile: ")), qPrintable(message));
+        QVERIFY2(message.startsWith(appLocalizations().failedToStartCore() + QLatin1String("\nFailed to load profile: ")),
+                 qPrintable(message));
         QVERIFY2(message.contains(coreSays), qPrintable(message));
         QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
         // The core's own output is kept for diagnostics, readable only by the user.

@@ -33,9 +33,10 @@ QCoro::Task<> PlatformChannel::startCore(QString config) {
     const QString reply = co_await invoke(QStringLiteral("startCore"), QVariant(arguments));
     if (reply.contains(QLatin1String("true")))
         co_return;
-    // A core that refused its configuration says why; the consent message would mislead.
+    // The tunnel or the core refused the start: the consent message would mislead.
+    // The user sees that the core did not start, with the host's reason below it.
     if (reply.startsWith(QLatin1String("Failed to load profile: ")))
-        throw APPException(reply);
+        throw APPException(appLocalizations().failedToStartCore() + QLatin1Char('\n') + reply);
     throw APPException(appLocalizations().vpnAccessRequired());
 }
 
