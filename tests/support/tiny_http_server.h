@@ -37,6 +37,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
     void serve(const QByteArray &path, Response response) { m_fixed.insert(path, std::move(response)); }
+    // Extra response headers for a fixed path ("Name: value" lines).
+    void setHeaders(const QByteArray &path, QList<QByteArray> lines) { m_headers.insert(path, std::move(lines)); }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<Request> &requests() const { return m_requests; }
 
@@ -77,8 +79,11 @@ private:
         else if (m_fixed.contains(request.path))
             response = m_fixed.value(request.path);
         m_requests.append(request);
-        socket->write("HTTP/1.1 " + QByteArray::number(response.status) +
-                      " X\r\nContent-Type: " + response.contentType +
+        QByteArray extra;
+        for (const QByteArray &line : m_headers.value(request.path))
+            extra += line + "\r\n";
+        socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n" + extra +
+                      "Content-Type: " + response.contentType +
                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
                       "\r\nConnection: close\r\n\r\n" + response.body);
         socket->disconnectFromHost();
@@ -86,6 +91,7 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, Response> m_fixed;
+    QHash<QByteArray, QList<QByteArray>> m_headers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     Handler m_handler;
     QList<Request> m_requests;

@@ -1,0 +1,291 @@
+// Connecting as the pages do: a subscription served over HTTP becomes a profile, the
+// first connect asks for consent and installs the tunnel profile, the second starts
+// the real core. Traffic to the test host in its own network namespace is checked at
+// the proxy servers; the routing mode, node switching, latency tests, refresh while
+// connected, a core killed from outside and quitting are exercised on the real core.
+#include "core/app_lifecycle.h"
+#include "l10n/app_localizations.h"
+#include "linux/native_channel_handler.h"
+#include "linux/tunnel_connection.h"
+#include "profiles/template.h"
+#include "state/constants.h"
+#include "state/global_provider.h"
+#include "state/notice_service.h"
+#include "support/await_task.h"
+#include "support/core_fixture.h"
+#include "support/netns_host.h"
+#include "support/temp_state.h"
+#include "support/tiny_http_server.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace ardo;
+using namespace ardo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A GET through the mixed inbound; the body, or empty on failure.
+QByteArray fetchThroughMixed(const QString &url)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(10000);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(15000))
+        return {};
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds)
+{
+    nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
+    for (const auto &o : outbounds)
+        doc["outbounds"].push_back(o);
+    return QByteArray::fromStdString(doc.dump());
+}
+
+QStringList names(const QList<NodeItem> &nodes)
+{
+    QStringList out;
+    for (const auto &n : nodes)
+        out << n.name;
+    return out;
+}
+
+} // namespace
+
+class ConnectEndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RuleSetServer> m_ruleSets;
+    std::unique_ptr<ShadowsocksServer> m_proxy1, m_proxy2;
+    std::unique_ptr<NetnsHost> m_host;
+    std::unique_ptr<TinyHttpServer> m_subscriptions;
+    std::unique_ptr<TempState> m_state;
+    std::unique_ptr<GlobalProvider> m_store;
+    QPointer<ProfileItem> m_profile;
+
+    void serveSubscription(const QByteArray &body)
+    {
+        m_subscriptions->serve("/sub", {200, body, "application/json"});
+        m_subscriptions->setHeaders("/sub", {"subscription-userinfo: upload=1; download=2; total=1073741824; expire=4102444800",
+                                             "profile-update-interval: 24",
+                                             "content-disposition: attachment; filename=\"e2e nodes.json\""});
+    }
+
+    qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root for the network namespace");
+        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
+        keepEndpointsOnLoopback();
+        setCurrentLanguage(QStringLiteral("en_US"));
+        m_ruleSets = std::make_unique<RuleSetServer>();
+        QVERIFY(m_ruleSets->ok());
+        m_proxy1 = std::make_unique<ShadowsocksServer>();
+        m_proxy2 = std::make_unique<ShadowsocksServer>();
+        QVERIFY2(m_proxy1->ok() && m_proxy2->ok(), "proxy servers did not start");
+        m_host = std::make_unique<NetnsHost>();
+        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
+        // Latency tests probe the test host (through the nodes), never the internet.
+        qputenv("ARDO_URL_TEST_URL", m_host->url(QStringLiteral("/hello.txt")).toUtf8());
+        host::NativeChannelHandler::registerWith(MethodChannel::native());
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        m_subscriptions = std::make_unique<TinyHttpServer>();
+        serveSubscription(subscription({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}));
+        setAppLifecycleState(AppLifecycleState::resumed);
+        setDelayDuration(1000ms);
+
+        m_state = std::make_unique<TempState>();
+        m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
+        QCoro::waitFor(m_store->init());
+        QVERIFY(m_store->isInitialized());
+        QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_store)
+            QCoro::waitFor(m_store->quit());
+        m_store.reset();
+    }
+
+    // The profile editor's path: refresh once, then add.
+    void subscriptionBecomesProfile()
+    {
+        auto profile = std::make_unique<ProfileItem>(QString::fromLatin1(m_subscriptions->base() + "/sub"), QString(),
+                                                     ProfileContentType::remote);
+        QCOMPARE(waitError(profile->update(false, m_store->language())), QString());
+        QCOMPARE(profile->name(), QStringLiteral("e2e nodes.json"));
+        QCOMPARE(profile->total, qint64(1073741824));
+        QCOMPARE(profile->expiredDate, qint64(4102444800));
+        QCOMPARE(profile->updateInterval, qint64(24));
+        QCOMPARE(profile->nodes.size(), std::size_t(2));
+        QCOMPARE(profile->profileType, ProfileType::singBox);
+        m_profile = profile.get();
+        m_store->addProfile(std::move(profile));
+    }
+
+    void firstConnectInstallsThenSecondStarts()
+    {
+        QVERIFY(m_profile);
+        int asked = 0;
+        connect(m_store->consentQuestion(), &PendingQuestion::asked, this, [&] {
+            ++asked;
+            m_store->consentQuestion()->answer(true);
+        });
+        const auto first = waitOutcome(m_store->enable());
+        QVERIFY(first.value && first.value->isFailure());
+        QCOMPARE(asked, 1);
+        QCOMPARE(corePid(), qint64(0));
+        QTRY_VERIFY(!QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
+
+        QSignalSpy statuses(m_store.get(), &GlobalProvider::coreStatusChanged);
+        const auto second = waitOutcome(m_store->enable());
+        QVERIFY2(second.value && !second.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+        QVERIFY(corePid() > 0);
+        QVERIFY(statuses.count() >= 2); // loading, then running
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->elapsedSeconds() >= 2, 10000);
+    }
+
+    void nodesAppearAndFollowTheCore()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(names(m_store->proxyNodes()), (QStringList{"autoSelect", "node-1", "node-2"}), 10000);
+        QCOMPARE(m_store->selectedNodeName(), QStringLiteral("autoSelect"));
+    }
+
+    void switchingMovesTraffic()
+    {
+        for (const char *name : {"node-2", "node-1"}) {
+            NodeItem target;
+            target.name = QString::fromLatin1(name);
+            QCoro::waitFor(m_store->switchNode(target));
+            QTRY_COMPARE_WITH_TIMEOUT(m_store->selectedNodeName(), target.name, 10000);
+            ShadowsocksServer *via = target.name == QLatin1String("node-1") ? m_proxy1.get() : m_proxy2.get();
+            ShadowsocksServer *other = via == m_proxy1.get() ? m_proxy2.get() : m_proxy1.get();
+            const int before = via->connectionsTo(m_host->hostPort());
+            const int otherBefore = other->connectionsTo(m_host->hostPort());
+            QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+            QTRY_COMPARE(via->connectionsTo(m_host->hostPort()), before + 1);
+            QCOMPARE(other->connectionsTo(m_host->hostPort()), otherBefore);
+        }
+    }
+
+    // The core's latency endpoints ignore a plain-http probe address and use their own
+    // https default, which no test may reach: every member comes back without a value
+    // (-2). This checks the whole round trip: the request, the reply and the re-filter.
+    void latencyTestKeepsGroupFirst()
+    {
+        QCoro::waitFor(m_store->updateAllDelay());
+        QCOMPARE(m_store->proxyNodes().first().name, QStringLiteral("autoSelect"));
+        for (const NodeItem &n : m_store->proxyNodes()) {
+            QCOMPARE(n.delay, -2);
+            QVERIFY(!n.isTesting);
+        }
+        m_store->setFilterTimeout(true);
+        QTRY_COMPARE(names(m_store->proxyNodes()), QStringList{"autoSelect"});
+        m_store->setFilterTimeout(false);
+    }
+
+    void directModeBypassesTheProxies()
+    {
+        QCoro::waitFor(m_store->changeRouteMode(ClashModeType::direct));
+        QCOMPARE(m_store->routeType(), ClashModeType::direct);
+        const int via1 = m_proxy1->connectionsTo(m_host->hostPort());
+        const int via2 = m_proxy2->connectionsTo(m_host->hostPort());
+        const int served = m_host->requestCount();
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_host->requestCount(), served + 1);
+        QCOMPARE(m_proxy1->connectionsTo(m_host->hostPort()), via1);
+        QCOMPARE(m_proxy2->connectionsTo(m_host->hostPort()), via2);
+        QCoro::waitFor(m_store->changeRouteMode(ClashModeType::rules));
+    }
+
+    void refreshWhileConnectedRestartsWithNewNodes()
+    {
+        serveSubscription(subscription(
+            {m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2"), m_proxy1->outbound("node-3")}));
+        const qint64 before = corePid();
+        const auto r = waitOutcome(m_store->updateProfile(m_profile));
+        QVERIFY(r.value && !r.value->isFailure());
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+        QVERIFY(corePid() > 0 && corePid() != before);
+        QTRY_COMPARE_WITH_TIMEOUT(names(m_store->proxyNodes()),
+                                  (QStringList{"autoSelect", "node-1", "node-2", "node-3"}), 10000);
+    }
+
+    void dueProfileWhoseDownloadFailsStillConnects()
+    {
+        m_subscriptions->serve("/sub", {500, "broken", "text/plain"});
+        m_profile->lastUpdate = QDateTime::currentDateTime().addDays(-3);
+        const auto r = waitOutcome(m_store->enable());
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+        QCOMPARE(m_profile->nodes.size(), std::size_t(3));
+    }
+
+    void coreKilledFromOutsideIsNoticed()
+    {
+        const qint64 pid = corePid();
+        QVERIFY(pid > 0);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 30000);
+    }
+
+    void badNodeFailsToStartInTheChosenLanguage()
+    {
+        // A node the core cannot use (an unknown cipher): the core refuses to start.
+        auto bad = ojson::parse(R"({"outbounds":[{"type":"shadowsocks","tag":"bad","server":"127.0.0.1",
+            "server_port":9,"method":"no-such-cipher","password":"x"}]})");
+        ProfileFields f;
+        f.nodes = bad["outbounds"];
+        auto local = std::make_unique<ProfileItem>(QString::fromStdString(bad.dump()), QStringLiteral("bad"),
+                                                   ProfileContentType::local, std::move(f));
+        const QString id = local->id();
+        m_store->addProfile(std::move(local));
+        m_store->setUsingProfileId(id);
+        m_store->setLanguage(QStringLiteral("zh_HK"));
+        const auto r = waitOutcome(m_store->enable());
+        QVERIFY(r.value && r.value->isFailure());
+        QVERIFY2(NoticeService::instance()->text().startsWith(QStringLiteral("啟動核心失敗，請查看日誌或重試")),
+                 qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+        QCOMPARE(corePid(), qint64(0));
+        m_store->setLanguage(QStringLiteral("en_US"));
+        m_store->removeProfile(id);
+    }
+
+    void quitLeavesNoCore()
+    {
+        m_store->setUsingProfileId(m_profile->id());
+        const auto r = waitOutcome(m_store->enable());
+        QVERIFY(r.value && !r.value->isFailure());
+        const qint64 pid = corePid();
+        QVERIFY(pid > 0);
+        QVERIFY(!QCoro::waitFor(m_store->quit()).isFailure());
+        QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1/exe").arg(pid)) ||
+                    QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).isEmpty());
+        // And once more while disconnected.
+        QVERIFY(!QCoro::waitFor(m_store->quit()).isFailure());
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectEndToEndTest)
+#include "test_connect_e2e.moc"
