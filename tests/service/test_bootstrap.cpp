@@ -43,9 +43,9 @@ private Q_SLOTS:
         api500.setHandler([](const auto &) {
             return test::TinyHttpServer::Response{500, "down", "text/plain"};
         });
-        data = ojson::parse(R"({"api_url":[],"contact_url":["http://127.0.0.1:9/c"],
-            "official_url":["http://127.0.0.1:9/o"],"version":{"current":"1.0.0"},
-            "prices":{"payments":{"other":[]}}})");
+        data = ojson::parse("{\"api_url\":[],\"contact_url\":[\"http://127.0.0.1:9/c\"],"
+                            "\"official_url\":[\"http://127.0.0.1:9/o\"],\"version\":{\"current\":\"1.0.0\"},"
+                            "\"prices\":{\"payments\":{\"other\":[]}}}");
         data["api_url"] = {(silent.base() + QStringLiteral("/api")).toStdString(),
                            (QString::fromLatin1(api500.base()) + QStringLiteral("/api")).toStdString()};
         index = std::make_unique<test::PackageIndex>(data);
@@ -69,7 +69,7 @@ private Q_SLOTS:
                                 index->page("nodata"), index->page("good")};
         const auto outcome = test::waitOutcome(readUpdateData(pages));
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
-        QCOMPARE(*outcome.value, data); // 1.1, not the older 1.0
+        QVERIFY(*outcome.value == data); // 1.1, not the older 1.0
     }
 
     void firstTextNotJsonEndsTheWalk() {
@@ -155,8 +155,8 @@ private Q_SLOTS:
             User user;
             auto a = user._getInfo(false);
             auto b = user._getInfo(false);
-            QCOMPARE(QCoro::waitFor(std::move(a))["version"], data["version"]);
-            QCOMPARE(QCoro::waitFor(std::move(b))["version"], data["version"]);
+            QVERIFY(QCoro::waitFor(std::move(a))["version"] == data["version"]);
+            QVERIFY(QCoro::waitFor(std::move(b))["version"] == data["version"]);
             QCOMPARE(downloads(), before + 1);
             QCOMPARE(user.currentVersion, QStringLiteral("1.0.0"));
             const ojson stored =
@@ -165,7 +165,7 @@ private Q_SLOTS:
                 std::sort(v.begin(), v.end());
                 return v;
             };
-            QCOMPARE(sorted(stored["api_url"]), sorted(data["api_url"]));
+            QVERIFY(sorted(stored["api_url"]) == sorted(data["api_url"]));
             // Loaded and fresh: no download, no write.
             prefs.setString(QString::fromLatin1(kLastRefreshTimeKey),
                             isoDateTime(QDateTime::currentDateTime().addSecs(-3 * 3600)));
@@ -246,7 +246,7 @@ private Q_SLOTS:
         // The index answers from this event loop: wait without blocking it.
         QTRY_COMPARE_WITH_TIMEOUT(ctl.state(), QProcess::NotRunning, 60000);
         QCOMPARE(ctl.exitCode(), 0);
-        QCOMPARE(ojson::parse(ctl.readAllStandardOutput().toStdString()), data);
+        QVERIFY(ojson::parse(ctl.readAllStandardOutput().toStdString()) == data);
 
         ctl.start(QStringLiteral(ARDOCTL_PATH),
                   {QStringLiteral("--lang"), QStringLiteral("zh_CN"), QStringLiteral("bootstrap"),
