@@ -29,9 +29,36 @@ if(NOT ARDO_NONCE_SUFFIX MATCHES "^[a-z][a-z][a-z][a-z][a-z]$")
     message(FATAL_ERROR "ARDO_NONCE_SUFFIX must be five lowercase ASCII letters")
 endif()
 
+# The bootstrap data: a source archive on PEP 503 "simple" pages of a package index and
+# its mirrors. Hosts and package names make up the ten pages, walked in this order.
+set(ARDO_BOOTSTRAP_INDEX_HOST "https://pypi.org" CACHE STRING "Public package index")
+set(ARDO_BOOTSTRAP_MIRROR_A "https://pypi.tuna.tsinghua.edu.cn" CACHE STRING "Package index mirror A")
+set(ARDO_BOOTSTRAP_MIRROR_B "https://mirrors.aliyun.com" CACHE STRING "Package index mirror B")
+set(ARDO_BOOTSTRAP_MIRROR_C "https://mirrors.cloud.tencent.com" CACHE STRING "Package index mirror C")
+set(ARDO_BOOTSTRAP_INDEX_V1 "https://pypi.anaconda.org/ardovpn" CACHE STRING "Further package index V1")
+set(ARDO_BOOTSTRAP_INDEX_V2 "https://test.pypi.org" CACHE STRING "Further package index V2")
+set(ARDO_BOOTSTRAP_PACKAGE_1 "ardovpn-data" CACHE STRING "First bootstrap package name")
+set(ARDO_BOOTSTRAP_PACKAGE_2 "ardovpn-bootstrap" CACHE STRING "Second bootstrap package name")
+set(ARDO_BOOTSTRAP_PACKAGE_3 "ardovpn-info" CACHE STRING "Third bootstrap package name")
+set(ARDO_BOOTSTRAP_DATA_FOLDER "ardovpn_data" CACHE STRING "Folder inside the package that holds data.json")
+# -DARDO_BOOTSTRAP_INDEX_URLS="..." replaces the whole list.
+if(NOT ARDO_BOOTSTRAP_INDEX_URLS)
+  set(ARDO_BOOTSTRAP_INDEX_URLS
+    "${ARDO_BOOTSTRAP_MIRROR_A}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_A}/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_3}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_INDEX_V1}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_INDEX_V2}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/"
+  )
+endif()
+# Unpacking bounds: a bigger archive or unpacked total fails that page.
+set(ARDO_BOOTSTRAP_MAX_UNPACKED "16777216" CACHE STRING "Largest total of unpacked bytes of one bootstrap archive")
+
+# IP geolocation: the primary is asked at "/", the fallback at "/json".
+set(ARDO_IP_LOOKUP_PRIMARY "https://ipwho.is" CACHE STRING "Primary IP-geolocation service (base address)")
+set(ARDO_IP_LOOKUP_FALLBACK "https://ipapi.co" CACHE STRING "Fallback IP-geolocation service (base address)")
+
 set(_ardo_settings
     APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX
-    HELPER_URL HELPER_ACCESS_KEY IDENTIFIER_SALT ENCRYPTION_PASS_PHRASE NONCE_SUFFIX)
+    HELPER_URL HELPER_ACCESS_KEY IDENTIFIER_SALT ENCRYPTION_PASS_PHRASE NONCE_SUFFIX
+    BOOTSTRAP_INDEX_URLS BOOTSTRAP_PACKAGE_1 BOOTSTRAP_PACKAGE_2 BOOTSTRAP_PACKAGE_3 BOOTSTRAP_DATA_FOLDER
+    BOOTSTRAP_MAX_UNPACKED IP_LOOKUP_PRIMARY IP_LOOKUP_FALLBACK)
 
 set(ARDO_SETTINGS_ENTRIES "")
 foreach(name IN LISTS _ardo_settings)

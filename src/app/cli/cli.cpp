@@ -29,6 +29,7 @@ int usage()
                            "  connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed] [--tun]\n"
                            "         [--fake-ip] [--yes]\n"
                            "  outbounds SOURCE [--direct-port N]\n"
+                           "  bootstrap [--index URL]...\n"
                            "SOURCE is a JSON array of outbounds (config only), or a subscription: a file,\n"
                            "\"-\" for standard input, or an http(s) address. --lang picks the language of\n"
                            "messages (en_US, zh_CN, zh_HK; default en_US) and the VPN-Language header;\n"
@@ -101,6 +102,8 @@ int run(const QStringList &arguments)
         return connectCommand(rest);
     if (command == QLatin1String("outbounds"))
         return outboundsCommand(rest);
+    if (command == QLatin1String("bootstrap"))
+        return bootstrapCommand(rest);
     return usage();
 }
 

@@ -13,6 +13,7 @@ QString languageOption();
 int configCommand(const QStringList &arguments);
 int connectCommand(const QStringList &arguments);
 int outboundsCommand(const QStringList &arguments);
+int bootstrapCommand(const QStringList &arguments);
 
 // Reads a file, or standard input for "-". Throws APPException when unreadable.
 QByteArray readSource(const QString &source);

@@ -169,7 +169,8 @@ QCoro::Task<> GlobalProvider::runInit() {
         setClashApiPwd(uuidWithoutBash());
 
     co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
-    // Step 9: the service client User is created and initialised here.
+    userAPI = new User(nullptr, this); // no platform store on this system
+    co_await userAPI->init(this);
 
     m_initialized = true;
     Q_EMIT initializedChanged();

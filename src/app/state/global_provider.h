@@ -7,6 +7,7 @@
 #include "core/core_handler.h"
 #include "core/node_item.h"
 #include "profiles/profile_item.h"
+#include "service/user.h"
 #include "state/pending_question.h"
 #include "state/simple_mutex.h"
 #include "state/types.h"
@@ -199,6 +200,7 @@ public:
     void setSelectedNode(const NodeItem &node);
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
+    User *userAPI = nullptr;
     // The runner init hands to the core handler (tests and ardoctl may replace it first).
     std::shared_ptr<CoreRunner> coreRunner;
 

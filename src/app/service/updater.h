@@ -1,0 +1,56 @@
+// The bootstrap data: one JSON document published as data.json inside a source
+// archive on PEP 503 "simple" pages of a package index and its mirrors. The pages,
+// package names and the folder holding data.json are build settings
+// (BOOTSTRAP_INDEX_URLS, BOOTSTRAP_DATA_FOLDER).
+//
+// Archives are unpacked with libarchive into a fresh private directory (mode 0700)
+// under the temporary directory, which is removed afterwards. Only plain files and
+// directories are written; absolute names, ".." components, links and device entries
+// are skipped, and an archive whose unpacked total passes BOOTSTRAP_MAX_UNPACKED fails.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace ardo {
+
+using ojson = nlohmann::ordered_json;
+
+// The index pages to walk, from the build settings.
+QStringList bootstrapIndexUrls();
+
+// The first non-empty data file of the pages (the build settings' when `pages` is
+// empty), parsed. Throws APPException "Failed to read update data" (localised) when no
+// page yields one, or when that text is not a JSON object.
+QCoro::Task<ojson> readUpdateData(QStringList pages = {});
+
+// The data file's text from one page, or "" after any failure. The archive is
+// unpacked into a fresh private directory under `directory`, removed afterwards.
+QCoro::Task<QString> readUpdateData2(QString page, QString directory);
+
+// The absolute address of the last ".tar.gz" link of the page. Throws on a status
+// other than 200 or when the page lists none.
+QCoro::Task<QString> fetchAndDownloadPypiPackage(QString page);
+
+// The ".tar.gz" links of a page in document order: href resolved against the page,
+// only anchors whose text contains ".tar.gz".
+QStringList tarGzLinks(const QByteArray &html, const QUrl &page);
+
+// Downloads and unpacks the archive into `target`. The top folder of the first
+// unpacked entry, or nullopt for a status other than 200 or an archive with nothing
+// to unpack. Throws APPException for an archive that cannot be read or is too big.
+QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QString target);
+
+// Unpacks gzip-compressed tar bytes into `target` (see above).
+std::optional<QString> extractTarGz(const QByteArray &archive, const QString &target, qint64 maxUnpacked);
+
+// major*10000 + minor*100 + patch of a over that of b. Throws APPException when either
+// has fewer than three parts or a part that is not a decimal integer.
+bool isVersionBigger(const QString &a, const QString &b);
+
+} // namespace ardo

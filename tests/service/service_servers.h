@@ -1,0 +1,80 @@
+// Local stand-ins for the outside services of the service client: a PEP 503 index
+// built from the fixture script and served over HTTP, and a server that accepts
+// connections and never answers.
+#pragma once
+
+#include "support/tiny_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+namespace ardo::test {
+
+inline constexpr char kDataFolder[] = "test_data";
+
+// Serves the tree of make_index.py; "/simple/x/" gives its index.html.
+class PackageIndex {
+public:
+    explicit PackageIndex(const nlohmann::ordered_json &data) {
+        QFile json(m_dir.filePath(QStringLiteral("data.json")));
+        json.open(QIODevice::WriteOnly);
+        json.write(QByteArray::fromStdString(data.dump()));
+        json.close();
+        QProcess make;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ARDO_EVIL_ABSOLUTE"), absoluteEscape());
+        make.setProcessEnvironment(env);
+        make.start(QStringLiteral("python3"), {QStringLiteral(ARDO_FIXTURES_DIR "/service/make_index.py"),
+                                               root(), json.fileName(), QString::fromLatin1(kDataFolder)});
+        make.waitForFinished(60000);
+        ok = make.exitCode() == 0 && make.exitStatus() == QProcess::NormalExit;
+        server.setHandler([this](const TinyHttpServer::Request &r) {
+            ++hits[r.path];
+            QString path = QString::fromUtf8(r.path).section(QLatin1Char('#'), 0, 0);
+            if (path.endsWith(QLatin1Char('/')))
+                path += QStringLiteral("index.html");
+            QFile f(root() + path);
+            if (path.contains(QLatin1String("..")) || !f.open(QIODevice::ReadOnly))
+                return TinyHttpServer::Response{404, "not found", "text/plain"};
+            return TinyHttpServer::Response{200, f.readAll(), "text/html"};
+        });
+    }
+    QString root() const { return m_dir.filePath(QStringLiteral("tree")); }
+    QString page(const char *name) const {
+        return QString::fromLatin1(server.base()) + QStringLiteral("/simple/") + QLatin1String(name) +
+               QLatin1Char('/');
+    }
+    // Where the archive's absolute entry points: inside this test's own directory.
+    QString absoluteEscape() const { return m_dir.filePath(QStringLiteral("absolute-escape.txt")); }
+
+    bool ok = false;
+    TinyHttpServer server;
+    QHash<QByteArray, int> hits;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Accepts and keeps connections without ever answering: a time-out.
+class SilentServer {
+public:
+    SilentServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                m_kept << s;
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_kept;
+};
+
+} // namespace ardo::test
