@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray kSubscription =
-    R"({"outbounds":[{"type":"shadowsocks","tag":"A","server":"127.0.0.1","server_port":1,)"
-    R"("method":"aes-128-gcm","password":"x"}]})";
+    "{\"outbounds\":[{\"type\":\"shadowsocks\",\"tag\":\"A\",\"server\":\"127.0.0.1\",\"server_port\":1,"
+    "\"method\":\"aes-128-gcm\",\"password\":\"x\"}]}";
 
 // The store double: buying answers with a scripted update on the next turn of the loop.
 class FakeStore : public StorePurchases {
@@ -64,11 +64,16 @@ public:
 
 } // namespace
 
+const char *const kBootstrapDocument = "{\"contact_url\":[],\"official_url\":[],\"version\":{\"current\":\"9.0.0\"},"
+    "    \"prices\":{\"payments\":{\"zh_CN\":[{\"name\":\"Alipay\",\"url\":\"http://127.0.0.1:9/x\"}],"
+    "                          \"other\":[{\"name\":\"Card\",\"url\":\"\"}]},"
+    "              \"en_US\":[{\"tab\":\"Plans\",\"item\":[{\"id\":\"a.1\",\"name\":\"One\",\"data1\":\"\",\"data2\":\"\",\"price\":\"1\"}]}]}}";
+
 class OrdersTest : public QObject {
     Q_OBJECT
     test::TinyHttpServer backend;
     std::unique_ptr<test::PackageIndex> index;
-    QByteArray orderAnswer = R"({"is_pay":false})";
+    QByteArray orderAnswer = "{\"is_pay\":false}";
     QList<QUrl> opened;
 
     std::unique_ptr<test::TempState> state;
@@ -96,10 +101,7 @@ private Q_SLOTS:
                 return test::TinyHttpServer::Response{200, orderAnswer, "application/json"};
             return test::TinyHttpServer::Response{200, "ok", "text/plain"};
         });
-        ojson data = ojson::parse(R"({"contact_url":[],"official_url":[],"version":{"current":"9.0.0"},
-            "prices":{"payments":{"zh_CN":[{"name":"Alipay","url":"http://127.0.0.1:9/x"}],
-                                  "other":[{"name":"Card","url":""}]},
-                      "en_US":[{"tab":"Plans","item":[{"id":"a.1","name":"One","data1":"","data2":"","price":"1"}]}]}})");
+        ojson data = ojson::parse(kBootstrapDocument);
         const std::string base = backend.base().toStdString();
         data["api_url"] = {base + "/api?key=k1"};
         data["contact_url"] = {base + "/contact"};
@@ -116,7 +118,7 @@ private Q_SLOTS:
         store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
         store->setLanguage(QStringLiteral("en_US"));
         opened.clear();
-        orderAnswer = R"({"is_pay":false})";
+        orderAnswer = "{\"is_pay\":false}";
         NoticeService::instance()->dismiss();
     }
     void cleanup() {
@@ -128,15 +130,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("paid") << QByteArray(R"({"is_pay":true,"profile":"http://s/sub"})") << "http://s/sub"
+        QTest::newRow("paid") << QByteArray("{\"is_pay\":true,\"profile\":\"http://s/sub\"}") << "http://s/sub"
                               << false;
-        QTest::newRow("paid without address") << QByteArray(R"({"is_pay":true,"profile":""})") << "" << false;
-        QTest::newRow("unpaid") << QByteArray(R"({"is_pay":false})") << "" << false;
-        QTest::newRow("other error") << QByteArray(R"({"error":"x","code":5})") << "" << false;
-        QTest::newRow("194") << QByteArray(R"({"error":"x","code":194})") << "" << true;
+        QTest::newRow("paid without address") << QByteArray("{\"is_pay\":true,\"profile\":\"\"}") << "" << false;
+        QTest::newRow("unpaid") << QByteArray("{\"is_pay\":false}") << "" << false;
+        QTest::newRow("other error") << QByteArray("{\"error\":\"x\",\"code\":5}") << "" << false;
+        QTest::newRow("194") << QByteArray("{\"error\":\"x\",\"code\":194}") << "" << true;
         QTest::newRow("not json") << QByteArray("<html>") << "" << true;
         QTest::newRow("array") << QByteArray("[]") << "" << true;
-        QTest::newRow("mistyped") << QByteArray(R"({"is_pay":"yes"})") << "" << true;
+        QTest::newRow("mistyped") << QByteArray("{\"is_pay\":\"yes\"}") << "" << true;
     }
     void orderCheckAnswers() {
         QFETCH(QByteArray, body);
@@ -188,8 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("keepsContent");
-        QTest::newRow("unpaid") << QByteArray(R"({"is_pay":false})") << "Click to complete order." << false;
-        QTest::newRow("194") << QByteArray(R"({"error":"old","code":194})")
+        QTest::newRow("unpaid") << QByteArray("{\"is_pay\":false}") << "Click to complete order." << false;
+        QTest::newRow("194") << QByteArray("{\"error\":\"old\",\"code\":194}")
                              << "Please Use The Newest Version." << true;
     }
     void unpaidAndNewestVersion() {
@@ -327,15 +329,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("primary");
         QTest::addColumn<QByteArray>("fallback");
         QTest::addColumn<QString>("text"); // "" means failure
-        QTest::newRow("primary CN") << 200 << QByteArray(R"({"ip":"1.2.3.4","country_code":"CN"})")
+        QTest::newRow("primary CN") << 200 << QByteArray("{\"ip\":\"1.2.3.4\",\"country_code\":\"CN\"}")
                                     << QByteArray("{}")
                                     << QStringLiteral("\U0001F1E8\U0001F1F3 zh_CN(1.2.3.4)");
-        QTest::newRow("error status with ip") << 500 << QByteArray(R"({"ip":"1.2.3.4","country_code":"ZR"})")
+        QTest::newRow("error status with ip") << 500 << QByteArray("{\"ip\":\"1.2.3.4\",\"country_code\":\"ZR\"}")
                                               << QByteArray("{}") << QStringLiteral(" zh_CD(1.2.3.4)");
         QTest::newRow("fallback answers")
-            << 502 << QByteArray("bad gateway") << QByteArray(R"({"ip":"5.6.7.8","country_code":null})")
+            << 502 << QByteArray("bad gateway") << QByteArray("{\"ip\":\"5.6.7.8\",\"country_code\":null}")
             << QStringLiteral(" zh(5.6.7.8)");
-        QTest::newRow("both fail") << 404 << QByteArray("nope") << QByteArray(R"({"country_code":"US"})")
+        QTest::newRow("both fail") << 404 << QByteArray("nope") << QByteArray("{\"country_code\":\"US\"}")
                                    << QString();
     }
     void ipLookup() {
