@@ -16,11 +16,11 @@ using namespace ardo;
 
 namespace {
 
-ojson fixture(const char *name) {
+ApiJson fixture(const char *name) {
     QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/core/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("fixture missing");
-    return ojson::parse(f.readAll().toStdString());
+    return ApiJson::parse(f.readAll().toStdString());
 }
 
 struct Seen {
@@ -61,12 +61,12 @@ private Q_SLOTS:
     void badProxiesAnswersFail() {
         QFETCH(QString, body);
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 ClashApi::nodesFromProxies(ojson::parse(body.toStdString())));
+                                 ClashApi::nodesFromProxies(ApiJson::parse(body.toStdString())));
     }
 
     void noNowSelectsNothing() {
         const auto nodes = ClashApi::nodesFromProxies(
-            ojson::parse(R"({"proxies":{"proxy":{"all":["A"]},"A":{"type":"Shadowsocks"}}})"));
+            ApiJson::parse(R"({"proxies":{"proxy":{"all":["A"]},"A":{"type":"Shadowsocks"}}})"));
         QCOMPARE(nodes.size(), 1);
         QVERIFY(!nodes[0].selected);
     }
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(qint64, up);
         QFETCH(qint64, connections);
         try {
-            const TrafficData t = ClashApi::trafficFromConnections(ojson::parse(body.toStdString()));
+            const TrafficData t = ClashApi::trafficFromConnections(ApiJson::parse(body.toStdString()));
             QVERIFY(ok);
             QCOMPARE(t.uploadTotal, up);
             QCOMPARE(t.connections, connections);
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
         ClashApi api(port, QString());
         QCOMPARE(api.baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
-        const ojson d = QCoro::waitFor(api.delay(QStringLiteral("HK 01")));
+        const ApiJson d = QCoro::waitFor(api.delay(QStringLiteral("HK 01")));
         QVERIFY(d["delay"] == 42);
         QCOMPARE(seen.last().path, QStringLiteral("/proxies/HK%2001/delay"));
         QVERIFY(seen.last().query.contains(QStringLiteral("timeout=10000")));

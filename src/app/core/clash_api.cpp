@@ -67,26 +67,26 @@ QCoro::Task<Result<QByteArray>> ClashApi::httpPatch(QString path, ojson body) {
     }
 }
 
-ojson ClashApi::decodeObject(const QByteArray &body) {
+ApiJson ClashApi::decodeObject(const QByteArray &body) {
     // Invalid UTF-8 is a decoding failure, as for any other malformed answer.
-    ojson j = ojson::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    ApiJson j = ApiJson::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
         throw APPException(QStringLiteral("control API answer is not a JSON object"));
     return j;
 }
 
 // GCC 12 miscompiles QStringLiteral inside a co_await expression: paths are built first.
-QCoro::Task<ojson> ClashApi::getProxies() {
+QCoro::Task<ApiJson> ClashApi::getProxies() {
     const QString path = QString::fromLatin1("/proxies");
     co_return decodeObject(co_await httpGet(path));
 }
 
-QCoro::Task<ojson> ClashApi::connections() {
+QCoro::Task<ApiJson> ClashApi::connections() {
     const QString path = QString::fromLatin1("/connections");
     co_return decodeObject(co_await httpGet(path));
 }
 
-QCoro::Task<ojson> ClashApi::delay(QString name, bool isGroup) {
+QCoro::Task<ApiJson> ClashApi::delay(QString name, bool isGroup) {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("timeout"), QStringLiteral("10000"));
     query.addQueryItem(QStringLiteral("url"), settings::value(QStringLiteral("URL_TEST_URL")));
@@ -121,29 +121,29 @@ QCoro::Task<Result<bool>> ClashApi::changeMode(ClashModeType mode) {
     co_return Result<bool>::success(true);
 }
 
-QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body) {
-    const ojson &proxies = body.at("proxies");
+QList<NodeItem> ClashApi::nodesFromProxies(const ApiJson &body) {
+    const ApiJson &proxies = body.at("proxies");
     if (!proxies.is_object())
         throw APPException(QStringLiteral("\"proxies\" is not an object"));
-    const ojson &group = proxies.at("proxy");
+    const ApiJson &group = proxies.at("proxy");
     if (!group.is_object())
         throw APPException(QStringLiteral("the selector is not an object"));
     const std::string now = group.contains("now") ? group["now"].get<std::string>() : std::string();
     QList<NodeItem> nodes;
-    for (const ojson &nameValue : group.at("all")) {
+    for (const ApiJson &nameValue : group.at("all")) {
         const std::string name = nameValue.get<std::string>();
-        const ojson &e = proxies.at(name);
+        const ApiJson &e = proxies.at(name);
         if (!e.is_object())
             throw APPException(QStringLiteral("a member is not an object"));
         int delay = -1;
         if (e.contains("history")) {
-            const ojson &history = e["history"];
+            const ApiJson &history = e["history"];
             if (!history.is_array())
                 throw APPException(QStringLiteral("\"history\" is not a list"));
             if (!history.empty())
                 delay = history[0].at("delay").get<int>();
         }
-        const ojson &typeValue = e.at("type");
+        const ApiJson &typeValue = e.at("type");
         if (typeValue.is_null())
             throw APPException(QStringLiteral("a member has no type"));
         const std::string type = typeValue.get<std::string>();
@@ -162,12 +162,12 @@ QList<NodeItem> ClashApi::nodesFromProxies(const ojson &body) {
     return nodes;
 }
 
-TrafficData ClashApi::trafficFromConnections(const ojson &c) {
+TrafficData ClashApi::trafficFromConnections(const ApiJson &c) {
     TrafficData t;
     auto integer = [&c](const char *key, qint64 &field) {
         if (!c.contains(key))
             return;
-        const ojson &v = c[key];
+        const ApiJson &v = c[key];
         if (!v.is_number_integer())
             throw APPException(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
         field = v.get<qint64>();

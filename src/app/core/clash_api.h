@@ -15,6 +15,9 @@
 namespace ardo {
 
 using ojson = nlohmann::ordered_json;
+// Answers of the API are looked up by name, never re-emitted: a sorted map keeps the
+// lookups of a large node list logarithmic.
+using ApiJson = nlohmann::json;
 
 class ClashApi : public QObject {
     Q_OBJECT
@@ -33,9 +36,9 @@ public:
     QCoro::Task<Result<QByteArray>> httpPatch(QString path, ojson body);
 
     // The answer must be a JSON object whatever the HTTP status; otherwise these throw.
-    QCoro::Task<ojson> getProxies();
-    QCoro::Task<ojson> connections();
-    QCoro::Task<ojson> delay(QString name, bool isGroup = false);
+    QCoro::Task<ApiJson> getProxies();
+    QCoro::Task<ApiJson> connections();
+    QCoro::Task<ApiJson> delay(QString name, bool isGroup = false);
     QCoro::Task<> change(QString name);
     QCoro::Task<Result<bool>> changeMode(ClashModeType mode);
 
@@ -47,9 +50,9 @@ public:
     std::function<void(const TrafficData &)> onTrafficUpdated;
 
     // Decoding rules shared with benchmarks and tests.
-    static ojson decodeObject(const QByteArray &body);
-    static QList<NodeItem> nodesFromProxies(const ojson &proxies);
-    static TrafficData trafficFromConnections(const ojson &connections);
+    static ApiJson decodeObject(const QByteArray &body);
+    static QList<NodeItem> nodesFromProxies(const ApiJson &proxies);
+    static TrafficData trafficFromConnections(const ApiJson &connections);
 
 private:
     QNetworkRequest request(const QString &path, const QUrlQuery &query = {}) const;

@@ -96,7 +96,7 @@ QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name)
         try {
             if (!coreHandler || !coreHandler->clashApi())
                 throw APPException(QStringLiteral("no core"));
-            const ojson reply = co_await coreHandler->clashApi()->delay(name);
+            const ApiJson reply = co_await coreHandler->clashApi()->delay(name);
             if (reply.contains("delay"))
                 measured = reply["delay"].get<int>();
         } catch (const std::exception &e) {
@@ -124,7 +124,7 @@ QCoro::Task<Result<int>> GlobalProvider::updateAllDelay()
                 n.isTesting = true;
             nodesChangedInPlace();
             const QString group = QString::fromLatin1("proxy");
-            const ojson reply = co_await coreHandler->clashApi()->delay(group, true);
+            const ApiJson reply = co_await coreHandler->clashApi()->delay(group, true);
             for (NodeItem &n : m_proxyNodes) {
                 n.isTesting = false;
                 const std::string key = n.name.toStdString();
