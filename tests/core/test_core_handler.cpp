@@ -163,9 +163,9 @@ private Q_SLOTS:
         QCOMPARE(h->coreStatus(), CoreStatus::running);
         QTRY_VERIFY(!r.nodes.isEmpty());
         core.down = true;
-        core.requests = 0;
+        core.trafficReads = 0;
         QTRY_COMPARE(h->coreStatus(), CoreStatus::stopped);
-        QCOMPARE(core.requests, CoreHandler::kLivenessTries);
+        QCOMPARE(core.trafficReads, CoreHandler::kLivenessTries);
     }
 
     void cacheSeed() {

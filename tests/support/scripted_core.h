@@ -27,6 +27,7 @@ struct ScriptedCore {
     bool proxiesDown = false; // node reads fail, liveness reads still answer
     int failFirst = 0;
     int requests = 0;
+    int trafficReads = 0; // requests to /connections alone
     QStringList calls;                  // "PUT /proxies/proxy {...}" and the like
     QByteArray proxiesBody;             // empty: the proxies.json fixture
     QJsonObject groupDelays{{"A", 50}}; // answer of a group latency test
@@ -36,6 +37,7 @@ struct ScriptedCore {
         auto fail = [] { return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable); };
         server.route(QStringLiteral("/connections"), [this, fail] {
             ++requests;
+            ++trafficReads;
             if (down || failFirst > 0) {
                 --failFirst;
                 return fail();
