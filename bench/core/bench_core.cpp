@@ -19,15 +19,13 @@ using namespace ardo;
 
 namespace {
 
-double cpuMs()
-{
+double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-ojson outbounds(int n)
-{
+ojson outbounds(int n) {
     ojson list = ojson::array();
     for (int i = 0; i < n; ++i)
         list.push_back({{"type", "shadowsocks"},
@@ -39,8 +37,7 @@ ojson outbounds(int n)
     return list;
 }
 
-QByteArray proxiesAnswer(int members, int round)
-{
+QByteArray proxiesAnswer(int members, int round) {
     ojson proxies = ojson::object();
     ojson all = ojson::array({"autoSelect"});
     proxies["autoSelect"] = {{"type", "URLTest"}, {"now", "node-1"}, {"history", ojson::array()}};
@@ -48,7 +45,8 @@ QByteArray proxiesAnswer(int members, int round)
         const std::string name = "node-" + std::to_string(i);
         all.push_back(name);
         proxies[name] = {{"type", "Shadowsocks"},
-                         {"history", ojson::array({{{"time", "2026-01-01T00:00:00Z"}, {"delay", (i * 37 + round) % 900}}})}};
+                         {"history", ojson::array({{{"time", "2026-01-01T00:00:00Z"},
+                                                    {"delay", (i * 37 + round) % 900}}})}};
     }
     proxies["proxy"] = {{"type", "Selector"}, {"now", "autoSelect"}, {"all", all}};
     return QByteArray::fromStdString(ojson{{"proxies", proxies}}.dump());
@@ -56,16 +54,15 @@ QByteArray proxiesAnswer(int members, int round)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     setDirectPort(40000);
 
     const ojson many = outbounds(10000);
     bench::measure("buildTemplate, 10,000 outbounds", 20, [&] {
         const ojson c = buildTemplate(QStringLiteral("/tmp/cache.db"), QStringLiteral("127.0.0.1:9090"),
-                                      QStringLiteral("s"), ClashModeType::rules, true, true, IPRoute::localDNS, many,
-                                      true);
+                                      QStringLiteral("s"), ClashModeType::rules, true, true,
+                                      IPRoute::localDNS, many, true);
         if (c["outbounds"].size() != 10005)
             std::abort();
     });

@@ -7,8 +7,7 @@
 
 #include <QCoreApplication>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ardo-VPN"));
     QCoreApplication::setOrganizationName(QStringLiteral("ArdoVPN"));

@@ -34,8 +34,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A GET through the mixed inbound; the body, or empty on failure.
-QByteArray fetchThroughMixed(const QString &url)
-{
+QByteArray fetchThroughMixed(const QString &url) {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
     QNetworkRequest request{QUrl(url)};
@@ -47,16 +46,14 @@ QByteArray fetchThroughMixed(const QString &url)
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
-QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds)
-{
+QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds) {
     nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
     for (const auto &o : outbounds)
         doc["outbounds"].push_back(o);
     return QByteArray::fromStdString(doc.dump());
 }
 
-QStringList names(const QList<NodeItem> &nodes)
-{
+QStringList names(const QList<NodeItem> &nodes) {
     QStringList out;
     for (const auto &n : nodes)
         out << n.name;
@@ -76,19 +73,18 @@ class ConnectEndToEndTest : public QObject {
     std::unique_ptr<GlobalProvider> m_store;
     QPointer<ProfileItem> m_profile;
 
-    void serveSubscription(const QByteArray &body)
-    {
+    void serveSubscription(const QByteArray &body) {
         m_subscriptions->serve("/sub", {200, body, "application/json"});
-        m_subscriptions->setHeaders("/sub", {"subscription-userinfo: upload=1; download=2; total=1073741824; expire=4102444800",
-                                             "profile-update-interval: 24",
-                                             "content-disposition: attachment; filename=\"e2e nodes.json\""});
+        m_subscriptions->setHeaders(
+            "/sub",
+            {"subscription-userinfo: upload=1; download=2; total=1073741824; expire=4102444800",
+             "profile-update-interval: 24", "content-disposition: attachment; filename=\"e2e nodes.json\""});
     }
 
     qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (geteuid() != 0)
             QSKIP("needs root for the network namespace");
         QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
@@ -117,18 +113,16 @@ private Q_SLOTS:
         QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         if (m_store)
             QCoro::waitFor(m_store->quit());
         m_store.reset();
     }
 
     // The profile editor's path: refresh once, then add.
-    void subscriptionBecomesProfile()
-    {
-        auto profile = std::make_unique<ProfileItem>(QString::fromLatin1(m_subscriptions->base() + "/sub"), QString(),
-                                                     ProfileContentType::remote);
+    void subscriptionBecomesProfile() {
+        auto profile = std::make_unique<ProfileItem>(QString::fromLatin1(m_subscriptions->base() + "/sub"),
+                                                     QString(), ProfileContentType::remote);
         QCOMPARE(waitError(profile->update(false, m_store->language())), QString());
         QCOMPARE(profile->name(), QStringLiteral("e2e nodes.json"));
         QCOMPARE(profile->total, qint64(1073741824));
@@ -140,8 +134,7 @@ private Q_SLOTS:
         m_store->addProfile(std::move(profile));
     }
 
-    void firstConnectInstallsThenSecondStarts()
-    {
+    void firstConnectInstallsThenSecondStarts() {
         QVERIFY(m_profile);
         int asked = 0;
         connect(m_store->consentQuestion(), &PendingQuestion::asked, this, [&] {
@@ -164,14 +157,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_store->elapsedSeconds() >= 2, 10000);
     }
 
-    void nodesAppearAndFollowTheCore()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(names(m_store->proxyNodes()), (QStringList{"autoSelect", "node-1", "node-2"}), 10000);
+    void nodesAppearAndFollowTheCore() {
+        QTRY_COMPARE_WITH_TIMEOUT(names(m_store->proxyNodes()),
+                                  (QStringList{"autoSelect", "node-1", "node-2"}), 10000);
         QCOMPARE(m_store->selectedNodeName(), QStringLiteral("autoSelect"));
     }
 
-    void switchingMovesTraffic()
-    {
+    void switchingMovesTraffic() {
         for (const char *name : {"node-2", "node-1"}) {
             NodeItem target;
             target.name = QString::fromLatin1(name);
@@ -190,8 +182,7 @@ private Q_SLOTS:
     // The core's latency endpoints ignore a plain-http probe address and use their own
     // https default, which no test may reach: every member comes back without a value
     // (-2). This checks the whole round trip: the request, the reply and the re-filter.
-    void latencyTestKeepsGroupFirst()
-    {
+    void latencyTestKeepsGroupFirst() {
         QCoro::waitFor(m_store->updateAllDelay());
         QCOMPARE(m_store->proxyNodes().first().name, QStringLiteral("autoSelect"));
         for (const NodeItem &n : m_store->proxyNodes()) {
@@ -203,8 +194,7 @@ private Q_SLOTS:
         m_store->setFilterTimeout(false);
     }
 
-    void directModeBypassesTheProxies()
-    {
+    void directModeBypassesTheProxies() {
         QCoro::waitFor(m_store->changeRouteMode(ClashModeType::direct));
         QCOMPARE(m_store->routeType(), ClashModeType::direct);
         const int via1 = m_proxy1->connectionsTo(m_host->hostPort());
@@ -217,8 +207,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->changeRouteMode(ClashModeType::rules));
     }
 
-    void refreshWhileConnectedRestartsWithNewNodes()
-    {
+    void refreshWhileConnectedRestartsWithNewNodes() {
         serveSubscription(subscription(
             {m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2"), m_proxy1->outbound("node-3")}));
         const qint64 before = corePid();
@@ -230,8 +219,7 @@ private Q_SLOTS:
                                   (QStringList{"autoSelect", "node-1", "node-2", "node-3"}), 10000);
     }
 
-    void dueProfileWhoseDownloadFailsStillConnects()
-    {
+    void dueProfileWhoseDownloadFailsStillConnects() {
         m_subscriptions->serve("/sub", {500, "broken", "text/plain"});
         m_profile->lastUpdate = QDateTime::currentDateTime().addDays(-3);
         const auto r = waitOutcome(m_store->enable());
@@ -240,16 +228,14 @@ private Q_SLOTS:
         QCOMPARE(m_profile->nodes.size(), std::size_t(3));
     }
 
-    void coreKilledFromOutsideIsNoticed()
-    {
+    void coreKilledFromOutsideIsNoticed() {
         const qint64 pid = corePid();
         QVERIFY(pid > 0);
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 30000);
     }
 
-    void badNodeFailsToStartInTheChosenLanguage()
-    {
+    void badNodeFailsToStartInTheChosenLanguage() {
         // A node the core cannot use (an unknown cipher): the core refuses to start.
         auto bad = ojson::parse(R"({"outbounds":[{"type":"shadowsocks","tag":"bad","server":"127.0.0.1",
             "server_port":9,"method":"no-such-cipher","password":"x"}]})");
@@ -263,16 +249,16 @@ private Q_SLOTS:
         m_store->setLanguage(QStringLiteral("zh_HK"));
         const auto r = waitOutcome(m_store->enable());
         QVERIFY(r.value && r.value->isFailure());
-        QVERIFY2(NoticeService::instance()->text().startsWith(QStringLiteral("啟動核心失敗，請查看日誌或重試")),
-                 qPrintable(NoticeService::instance()->text()));
+        QVERIFY2(
+            NoticeService::instance()->text().startsWith(QStringLiteral("啟動核心失敗，請查看日誌或重試")),
+            qPrintable(NoticeService::instance()->text()));
         QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
         QCOMPARE(corePid(), qint64(0));
         m_store->setLanguage(QStringLiteral("en_US"));
         m_store->removeProfile(id);
     }
 
-    void quitLeavesNoCore()
-    {
+    void quitLeavesNoCore() {
         m_store->setUsingProfileId(m_profile->id());
         const auto r = waitOutcome(m_store->enable());
         QVERIFY(r.value && !r.value->isFailure());

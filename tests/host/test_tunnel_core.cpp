@@ -4,6 +4,7 @@
 // its run.
 #include "core/runner/assets.h"
 #include "core/runner/platform_channel.h"
+#include "l10n/app_localizations.h"
 #include "linux/native_channel_handler.h"
 #include "linux/tunnel_connection.h"
 #include "platform/method_channel.h"
@@ -14,7 +15,6 @@
 #include "state/utils.h"
 #include "support/await_task.h"
 #include "support/core_fixture.h"
-#include "l10n/app_localizations.h"
 #include "support/netns_host.h"
 #include "support/temp_state.h"
 
@@ -190,7 +190,8 @@ private Q_SLOTS:
 
         PlatformChannel channel;
         const QString message = waitError(channel.startCore(text));
-        QVERIFY2(message.startsWith(appLocalizations().failedToStartCore() + QLatin1String("\nFailed to load profile: ")),
+        QVERIFY2(message.startsWith(appLocalizations().failedToStartCore() +
+                                    QLatin1String("\nFailed to load profile: ")),
                  qPrintable(message));
         QVERIFY2(message.contains(coreSays), qPrintable(message));
         QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);

@@ -64,10 +64,13 @@ public:
 
 } // namespace
 
-const char *const kBootstrapDocument = "{\"contact_url\":[],\"official_url\":[],\"version\":{\"current\":\"9.0.0\"},"
+const char *const kBootstrapDocument =
+    "{\"contact_url\":[],\"official_url\":[],\"version\":{\"current\":\"9.0.0\"},"
     "    \"prices\":{\"payments\":{\"zh_CN\":[{\"name\":\"Alipay\",\"url\":\"http://127.0.0.1:9/x\"}],"
     "                          \"other\":[{\"name\":\"Card\",\"url\":\"\"}]},"
-    "              \"en_US\":[{\"tab\":\"Plans\",\"item\":[{\"id\":\"a.1\",\"name\":\"One\",\"data1\":\"\",\"data2\":\"\",\"price\":\"1\"}]}]}}";
+    "              "
+    "\"en_US\":[{\"tab\":\"Plans\",\"item\":[{\"id\":\"a.1\",\"name\":\"One\",\"data1\":\"\",\"data2\":\"\","
+    "\"price\":\"1\"}]}]}}";
 
 class OrdersTest : public QObject {
     Q_OBJECT
@@ -130,9 +133,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("paid") << QByteArray("{\"is_pay\":true,\"profile\":\"http://s/sub\"}") << "http://s/sub"
-                              << false;
-        QTest::newRow("paid without address") << QByteArray("{\"is_pay\":true,\"profile\":\"\"}") << "" << false;
+        QTest::newRow("paid") << QByteArray("{\"is_pay\":true,\"profile\":\"http://s/sub\"}")
+                              << "http://s/sub" << false;
+        QTest::newRow("paid without address")
+            << QByteArray("{\"is_pay\":true,\"profile\":\"\"}") << "" << false;
         QTest::newRow("unpaid") << QByteArray("{\"is_pay\":false}") << "" << false;
         QTest::newRow("other error") << QByteArray("{\"error\":\"x\",\"code\":5}") << "" << false;
         QTest::newRow("194") << QByteArray("{\"error\":\"x\",\"code\":194}") << "" << true;
@@ -332,8 +336,9 @@ private Q_SLOTS:
         QTest::newRow("primary CN") << 200 << QByteArray("{\"ip\":\"1.2.3.4\",\"country_code\":\"CN\"}")
                                     << QByteArray("{}")
                                     << QStringLiteral("\U0001F1E8\U0001F1F3 zh_CN(1.2.3.4)");
-        QTest::newRow("error status with ip") << 500 << QByteArray("{\"ip\":\"1.2.3.4\",\"country_code\":\"ZR\"}")
-                                              << QByteArray("{}") << QStringLiteral(" zh_CD(1.2.3.4)");
+        QTest::newRow("error status with ip")
+            << 500 << QByteArray("{\"ip\":\"1.2.3.4\",\"country_code\":\"ZR\"}") << QByteArray("{}")
+            << QStringLiteral(" zh_CD(1.2.3.4)");
         QTest::newRow("fallback answers")
             << 502 << QByteArray("bad gateway") << QByteArray("{\"ip\":\"5.6.7.8\",\"country_code\":null}")
             << QStringLiteral(" zh(5.6.7.8)");

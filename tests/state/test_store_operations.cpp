@@ -21,8 +21,7 @@ using test::ScriptedRunner;
 
 namespace {
 
-NodeItem node(const char *name, int delay, const char *type = "Shadowsocks", bool selected = false)
-{
+NodeItem node(const char *name, int delay, const char *type = "Shadowsocks", bool selected = false) {
     NodeItem n;
     n.name = QString::fromLatin1(name);
     n.type = QString::fromLatin1(type);
@@ -31,16 +30,14 @@ NodeItem node(const char *name, int delay, const char *type = "Shadowsocks", boo
     return n;
 }
 
-QStringList names(const QList<NodeItem> &nodes)
-{
+QStringList names(const QList<NodeItem> &nodes) {
     QStringList out;
     for (const auto &n : nodes)
         out << n.name;
     return out;
 }
 
-std::unique_ptr<ProfileItem> localProfile(const char *name, const QString &content = QStringLiteral("{}"))
-{
+std::unique_ptr<ProfileItem> localProfile(const char *name, const QString &content = QStringLiteral("{}")) {
     ProfileFields f;
     f.nodes = ojson::array({{{"type", "shadowsocks"},
                              {"tag", "A"},
@@ -48,7 +45,8 @@ std::unique_ptr<ProfileItem> localProfile(const char *name, const QString &conte
                              {"server_port", 1},
                              {"method", "aes-128-gcm"},
                              {"password", "x"}}});
-    return std::make_unique<ProfileItem>(content, QString::fromLatin1(name), ProfileContentType::local, std::move(f));
+    return std::make_unique<ProfileItem>(content, QString::fromLatin1(name), ProfileContentType::local,
+                                         std::move(f));
 }
 
 // A started store whose control API is the scripted core and whose runner is scripted.
@@ -58,8 +56,7 @@ struct Fixture {
     std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
     std::unique_ptr<GlobalProvider> store;
 
-    explicit Fixture(bool coreUp = false)
-    {
+    explicit Fixture(bool coreUp = false) {
         core.down = !coreUp;
         runner->shareDir = state.path() + QStringLiteral("/group");
         PreferenceStore::instance().setString(
@@ -76,16 +73,14 @@ struct Fixture {
 class StoreOperationsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         setDelayDuration(20ms);
         setAppLifecycleState(AppLifecycleState::resumed);
         setCurrentLanguage(QStringLiteral("en_US"));
         NoticeService::instance()->dismiss();
     }
 
-    void filterAndSort_data()
-    {
+    void filterAndSort_data() {
         QTest::addColumn<bool>("filter");
         QTest::addColumn<bool>("sort");
         QTest::addColumn<QStringList>("expected");
@@ -94,8 +89,7 @@ private Q_SLOTS:
         QTest::newRow("neither") << false << false << QStringList{"autoSelect", "A", "B", "C"};
         QTest::newRow("filter only") << true << false << QStringList{"autoSelect", "A", "C"};
     }
-    void filterAndSort()
-    {
+    void filterAndSort() {
         QFETCH(bool, filter);
         QFETCH(bool, sort);
         QFETCH(QStringList, expected);
@@ -103,16 +97,15 @@ private Q_SLOTS:
         GlobalProvider store(GlobalProvider::Options{false});
         store.setFilterTimeout(filter);
         store.setSortNodesByDelay(sort);
-        store.allNodes = {node("autoSelect", 80, "URLTest"), node("A", 120, "Shadowsocks", true), node("B", -1),
-                          node("C", 30)};
+        store.allNodes = {node("autoSelect", 80, "URLTest"), node("A", 120, "Shadowsocks", true),
+                          node("B", -1), node("C", 30)};
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(names(store.proxyNodes()), expected);
         QCOMPARE(store.selectedNodeName(), QStringLiteral("A"));
         QCOMPARE(store.proxyNodesModel()->rowCount(), expected.size());
     }
 
-    void sortKeysAndGroups()
-    {
+    void sortKeysAndGroups() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         store.setSortNodesByDelay(true);
@@ -122,8 +115,7 @@ private Q_SLOTS:
         QCOMPARE(names(store.proxyNodes()), (QStringList{"g2", "slow", "failed", "none"}));
     }
 
-    void sameNamesUpdateTheModelInPlace()
-    {
+    void sameNamesUpdateTheModelInPlace() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         store.allNodes = {node("A", 10), node("B", 20)};
@@ -134,16 +126,19 @@ private Q_SLOTS:
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(resets.count(), 0);
         QVERIFY(changes.count() >= 1);
-        QCOMPARE(store.proxyNodesModel()->data(store.proxyNodesModel()->index(1), NodeListModel::DelayRole).toInt(), 25);
+        QCOMPARE(store.proxyNodesModel()
+                     ->data(store.proxyNodesModel()->index(1), NodeListModel::DelayRole)
+                     .toInt(),
+                 25);
         store.allNodes = {node("B", 25), node("A", 10)};
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(resets.count(), 1);
     }
 
-    void noProfileWithContent()
-    {
+    void noProfileWithContent() {
         Fixture f;
-        f.store->addProfile(std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
+        f.store->addProfile(
+            std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
         const auto r = QCoro::waitFor(f.store->enable());
         QVERIFY(r.isFailure());
         QCOMPARE(r.errorType, std::optional<ErrorType>(ErrorType::noProfileSeleted));
@@ -153,11 +148,11 @@ private Q_SLOTS:
         QCOMPARE(f.runner->stops, 0);
     }
 
-    void firstConnectAsksConsentThenConnects()
-    {
+    void firstConnectAsksConsentThenConnects() {
         Fixture f;
         f.runner->installed = false;
-        f.store->addProfile(std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
+        f.store->addProfile(
+            std::make_unique<ProfileItem>(QString(), QStringLiteral("unpaid"), ProfileContentType::remote));
         f.store->addProfile(localProfile("local"));
         connect(f.store->consentQuestion(), &PendingQuestion::asked, this,
                 [&f] { f.store->consentQuestion()->answer(true); });
@@ -185,15 +180,13 @@ private Q_SLOTS:
         QVERIFY(f.store->proxyNodes().isEmpty());
     }
 
-    void consentAnswers_data()
-    {
+    void consentAnswers_data() {
         QTest::addColumn<int>("answer"); // 0 cancel, 1 dismiss
         QTest::addColumn<bool>("saved");
         QTest::newRow("cancel stores false") << 0 << true;
         QTest::newRow("dismiss stores nothing") << 1 << false;
     }
-    void consentAnswers()
-    {
+    void consentAnswers() {
         QFETCH(int, answer);
         QFETCH(bool, saved);
         Fixture f;
@@ -214,8 +207,7 @@ private Q_SLOTS:
         QCOMPARE(f.runner->installs, 0);
     }
 
-    void agreedEarlierInstallsAgain()
-    {
+    void agreedEarlierInstallsAgain() {
         Fixture f;
         f.runner->installed = false;
         f.store->setAgreePrivacyPolicy(true);
@@ -226,8 +218,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.runner->installs, 1);
     }
 
-    void failedStartInChosenLanguage()
-    {
+    void failedStartInChosenLanguage() {
         Fixture f;
         f.store->setLanguage(QStringLiteral("zh_HK"));
         f.store->addProfile(localProfile("local"));
@@ -239,8 +230,7 @@ private Q_SLOTS:
         QVERIFY(!f.store->isLoadingProfile());
     }
 
-    void fakeIpReachesTheConfiguration()
-    {
+    void fakeIpReachesTheConfiguration() {
         Fixture f(true);
         f.store->setEnabledTun(true);
         f.store->setTunMode(QStringLiteral("fake-ip"));
@@ -252,8 +242,7 @@ private Q_SLOTS:
         QVERIFY(f.runner->lastConfig.contains(QStringLiteral("tun-RealIP")));
     }
 
-    void paymentModeSwitches()
-    {
+    void paymentModeSwitches() {
         Fixture f(true);
         f.store->setRouteType(ClashModeType::direct);
         QCoro::waitFor(f.store->tryStopCore());
@@ -261,12 +250,12 @@ private Q_SLOTS:
         f.store->setRouteType(ClashModeType::rules);
         QCoro::waitFor(f.store->tryStopCore());
         QCoro::waitFor(f.store->tryRecoverCore());
-        QCOMPARE(f.core.calls, (QStringList{R"(PATCH /configs {"mode":"direct"})", R"(PATCH /configs {"mode":"rules"})"}));
+        QCOMPARE(f.core.calls,
+                 (QStringList{R"(PATCH /configs {"mode":"direct"})", R"(PATCH /configs {"mode":"rules"})"}));
         QCOMPARE(f.store->routeType(), ClashModeType::rules);
     }
 
-    void routeModeOnlyWhileRunning()
-    {
+    void routeModeOnlyWhileRunning() {
         Fixture f;
         QCoro::waitFor(f.store->changeRouteMode(ClashModeType::direct));
         QCOMPARE(f.store->routeType(), ClashModeType::rules);
@@ -279,8 +268,7 @@ private Q_SLOTS:
         QCOMPARE(f.core.calls.last(), QStringLiteral(R"(PATCH /configs {"mode":"proxy"})"));
     }
 
-    void nodeSwitchAndLatencyTests()
-    {
+    void nodeSwitchAndLatencyTests() {
         Fixture f(true);
         f.store->addProfile(localProfile("local"));
         QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
@@ -311,16 +299,14 @@ private Q_SLOTS:
         QTRY_COMPARE(names(f.store->proxyNodes()), (QStringList{"autoSelect", "A"}));
     }
 
-    void allDelayWhileDisconnectedDoesNothing()
-    {
+    void allDelayWhileDisconnectedDoesNothing() {
         Fixture f;
         QCoro::waitFor(f.store->updateAllDelay());
         QVERIFY(f.core.calls.isEmpty());
         QVERIFY(!f.store->nodeMutex.isLocked());
     }
 
-    void removeProfiles()
-    {
+    void removeProfiles() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         store.addProfile(localProfile("one"));
@@ -338,8 +324,7 @@ private Q_SLOTS:
         QCOMPARE(store.allProfileModel()->rowCount(), 0);
     }
 
-    void backgroundRefreshPicksDuePaidLiveProfiles()
-    {
+    void backgroundRefreshPicksDuePaidLiveProfiles() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
         const QDateTime old = QDateTime::currentDateTime().addDays(-3);
@@ -362,8 +347,7 @@ private Q_SLOTS:
         QVERIFY(!store.isUpdatingAllProfile());
     }
 
-    void quitWhileDisconnected()
-    {
+    void quitWhileDisconnected() {
         Fixture f;
         QVERIFY(!QCoro::waitFor(f.store->quit()).isFailure());
         QCOMPARE(f.runner->stops, 1);

@@ -27,14 +27,15 @@ struct ScriptedCore {
     bool proxiesDown = false; // node reads fail, liveness reads still answer
     int failFirst = 0;
     int requests = 0;
-    int trafficReads = 0; // requests to /connections alone
+    int trafficReads = 0;               // requests to /connections alone
     QStringList calls;                  // "PUT /proxies/proxy {...}" and the like
     QByteArray proxiesBody;             // empty: the proxies.json fixture
     QJsonObject groupDelays{{"A", 50}}; // answer of a group latency test
 
-    ScriptedCore()
-    {
-        auto fail = [] { return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable); };
+    ScriptedCore() {
+        auto fail = [] {
+            return QHttpServerResponse("down", QHttpServerResponder::StatusCode::ServiceUnavailable);
+        };
         server.route(QStringLiteral("/connections"), [this, fail] {
             ++requests;
             ++trafficReads;
@@ -42,8 +43,8 @@ struct ScriptedCore {
                 --failFirst;
                 return fail();
             }
-            return QHttpServerResponse(QJsonObject{{"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1},
-                                                   {"connections", QJsonArray{}}});
+            return QHttpServerResponse(QJsonObject{
+                {"uploadTotal", 10}, {"downloadTotal", 20}, {"memory", 1}, {"connections", QJsonArray{}}});
         });
         server.route(QStringLiteral("/proxies"), [this, fail] {
             ++requests;
@@ -94,8 +95,7 @@ public:
         co_return;
     }
     QCoro::Task<bool> checkInstall() override { co_return bool(installed); }
-    QCoro::Task<> installProfile() override
-    {
+    QCoro::Task<> installProfile() override {
         ++installs;
         installed = true;
         co_return;

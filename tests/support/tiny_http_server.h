@@ -38,7 +38,9 @@ public:
     QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
     void serve(const QByteArray &path, Response response) { m_fixed.insert(path, std::move(response)); }
     // Extra response headers for a fixed path ("Name: value" lines).
-    void setHeaders(const QByteArray &path, QList<QByteArray> lines) { m_headers.insert(path, std::move(lines)); }
+    void setHeaders(const QByteArray &path, QList<QByteArray> lines) {
+        m_headers.insert(path, std::move(lines));
+    }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<Request> &requests() const { return m_requests; }
 

@@ -19,8 +19,7 @@ namespace {
 
 QString g_language = QStringLiteral("en_US");
 
-int usage()
-{
+int usage() {
     QTextStream(stderr) << "usage: ardoctl [--lang LANGUAGE] [--verbose] COMMAND [ARGS]\n"
                            "commands:\n"
                            "  config SOURCE [--mode rules|proxy|direct] [--mixed|--no-mixed] [--tun]\n"
@@ -39,16 +38,16 @@ int usage()
 
 } // namespace
 
-bool isAddress(const QString &source)
-{
+bool isAddress(const QString &source) {
     return source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QString language() { return g_language; }
+QString language() {
+    return g_language;
+}
 
-QByteArray loadSubscription(const QString &source)
-{
+QByteArray loadSubscription(const QString &source) {
     if (!isAddress(source))
         return readSource(source);
     try {
@@ -59,8 +58,7 @@ QByteArray loadSubscription(const QString &source)
     }
 }
 
-QByteArray readSource(const QString &source)
-{
+QByteArray readSource(const QString &source) {
     QFile f;
     const bool ok = source == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly)
                                                  : (f.setFileName(source), f.open(QIODevice::ReadOnly));
@@ -69,10 +67,11 @@ QByteArray readSource(const QString &source)
     return f.readAll();
 }
 
-QString languageOption() { return g_language; }
+QString languageOption() {
+    return g_language;
+}
 
-int run(const QStringList &arguments)
-{
+int run(const QStringList &arguments) {
     // --lang and --verbose apply to every command, wherever they stand.
     QStringList args;
     bool verbose = false;

@@ -15,21 +15,20 @@ namespace ardo::cli {
 
 namespace {
 
-int configUsage(const QString &why)
-{
-    QTextStream(stderr) << "ardoctl config: " << why << "\n"
-                        << "usage: ardoctl config SOURCE [--mode rules|proxy|direct] [--mixed|--no-mixed]\n"
-                           "       [--tun] [--fake-ip] [--dns none|local|remote] [--controller HOST:PORT]\n"
-                           "       [--secret S] [--cache PATH] [--direct-port N]\n"
-                           "SOURCE: a JSON array of outbounds, or a subscription (a file, \"-\" for standard\n"
-                           "input, or an http(s) address)\n";
+int configUsage(const QString &why) {
+    QTextStream(stderr)
+        << "ardoctl config: " << why << "\n"
+        << "usage: ardoctl config SOURCE [--mode rules|proxy|direct] [--mixed|--no-mixed]\n"
+           "       [--tun] [--fake-ip] [--dns none|local|remote] [--controller HOST:PORT]\n"
+           "       [--secret S] [--cache PATH] [--direct-port N]\n"
+           "SOURCE: a JSON array of outbounds, or a subscription (a file, \"-\" for standard\n"
+           "input, or an http(s) address)\n";
     return 2;
 }
 
 } // namespace
 
-int configCommand(const QStringList &args)
-{
+int configCommand(const QStringList &args) {
     // The store's defaults.
     ClashModeType mode = ClashModeType::rules;
     bool mixed = true, tun = false, fakeIp = false;
@@ -106,7 +105,8 @@ int configCommand(const QStringList &args)
         // a subscription, whose parse failure is the localised message.
         if (outbounds.is_discarded() || !outbounds.is_array())
             outbounds = tryParseOutbound(text).outbounds;
-        const ojson config = buildTemplate(cache, controller, secret, mode, mixed, tun, dns, outbounds, fakeIp);
+        const ojson config =
+            buildTemplate(cache, controller, secret, mode, mixed, tun, dns, outbounds, fakeIp);
         QTextStream(stdout) << QString::fromStdString(config.dump(2)) << "\n";
         return 0;
     } catch (const std::exception &e) {

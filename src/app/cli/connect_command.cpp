@@ -11,19 +11,18 @@ namespace ardo::cli {
 
 namespace {
 
-int connectUsage(const QString &why)
-{
-    QTextStream(stderr) << "ardoctl connect: " << why << "\n"
-                        << "usage: ardoctl connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed]\n"
-                           "       [--tun] [--fake-ip] [--yes]\n"
-                           "commands on standard input: node NAME | mode rules|proxy|direct | test | refresh\n";
+int connectUsage(const QString &why) {
+    QTextStream(stderr)
+        << "ardoctl connect: " << why << "\n"
+        << "usage: ardoctl connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed]\n"
+           "       [--tun] [--fake-ip] [--yes]\n"
+           "commands on standard input: node NAME | mode rules|proxy|direct | test | refresh\n";
     return 2;
 }
 
 } // namespace
 
-int connectCommand(const QStringList &args)
-{
+int connectCommand(const QStringList &args) {
     ConnectOptions options;
     QString stateDir;
     for (int i = 0; i < args.size(); ++i) {

@@ -3,8 +3,8 @@
 #include "cli/cli.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
-#include "state/notice_service.h"
 #include "state/logger.h"
+#include "state/notice_service.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -22,21 +22,21 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
-{
+void onSignal(int) {
     const char c = 1;
     // Only async-signal-safe work here: wake the event loop.
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
-QString jsonLine(const ojson &j) { return QString::fromStdString(j.dump(-1, ' ', false, ojson::error_handler_t::replace)); }
+QString jsonLine(const ojson &j) {
+    return QString::fromStdString(j.dump(-1, ' ', false, ojson::error_handler_t::replace));
+}
 
 } // namespace
 
 ConnectSession::ConnectSession(ConnectOptions options, GlobalProvider *store)
     : m_options(std::move(options))
-    , m_store(store)
-{
+    , m_store(store) {
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, &ConnectSession::printStatus);
     connect(store->consentQuestion(), &PendingQuestion::asked, this, &ConnectSession::answerConsent);
@@ -57,8 +57,7 @@ ConnectSession::ConnectSession(ConnectOptions options, GlobalProvider *store)
     }
 }
 
-ConnectSession::~ConnectSession()
-{
+ConnectSession::~ConnectSession() {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     for (int &fd : g_signalPipe) {
@@ -68,8 +67,7 @@ ConnectSession::~ConnectSession()
     }
 }
 
-void ConnectSession::answerConsent()
-{
+void ConnectSession::answerConsent() {
     m_consentAsked = true;
     PendingQuestion *q = m_store->consentQuestion();
     if (m_options.yes) {
@@ -83,16 +81,14 @@ void ConnectSession::answerConsent()
     }
     // Asked on the terminal: the first option is the policy link, then Cancel and Agree.
     QTextStream out(stderr);
-    out << q->title() << "\n" << q->text() << "\n"
-        << q->options().value(2) << "? [y/N] ";
+    out << q->title() << "\n" << q->text() << "\n" << q->options().value(2) << "? [y/N] ";
     out.flush();
     char buffer[64] = {};
     const bool agreed = std::fgets(buffer, sizeof buffer, stdin) && (buffer[0] == 'y' || buffer[0] == 'Y');
     q->answer(agreed);
 }
 
-QCoro::Task<bool> ConnectSession::prepareProfile()
-{
+QCoro::Task<bool> ConnectSession::prepareProfile() {
     QString content = m_options.source;
     ProfileContentType type = ProfileContentType::remote;
     if (!isAddress(m_options.source)) {
@@ -125,14 +121,12 @@ QCoro::Task<bool> ConnectSession::prepareProfile()
     co_return true;
 }
 
-QCoro::Task<bool> ConnectSession::connectOnce()
-{
+QCoro::Task<bool> ConnectSession::connectOnce() {
     const auto result = co_await m_store->enable();
     co_return !result.isFailure();
 }
 
-QCoro::Task<int> ConnectSession::run()
-{
+QCoro::Task<int> ConnectSession::run() {
     if (!m_store->isInitialized())
         co_await qCoro(m_store, &GlobalProvider::initializedChanged);
     m_store->setLanguage(languageOption());
@@ -215,8 +209,7 @@ QCoro::Task<int> ConnectSession::run()
     co_return status;
 }
 
-void ConnectSession::finish(int status)
-{
+void ConnectSession::finish(int status) {
     if (m_exitStatus)
         return;
     m_exitStatus = status;
@@ -226,8 +219,7 @@ void ConnectSession::finish(int status)
     Q_EMIT finished(status);
 }
 
-void ConnectSession::printStatus()
-{
+void ConnectSession::printStatus() {
     const auto &s = *m_store;
     ojson j = ojson::object();
     j["status"] = valueName(s.coreStatus()).toStdString();
@@ -245,8 +237,7 @@ void ConnectSession::printStatus()
     QTextStream(stdout) << jsonLine(j) << Qt::endl;
 }
 
-QCoro::Task<> ConnectSession::runCommand(QString line)
-{
+QCoro::Task<> ConnectSession::runCommand(QString line) {
     QTextStream err(stderr);
     const QString verb = line.section(QLatin1Char(' '), 0, 0);
     const QString arg = line.section(QLatin1Char(' '), 1).trimmed();
@@ -284,8 +275,7 @@ QCoro::Task<> ConnectSession::runCommand(QString line)
     }
 }
 
-QCoro::Task<> ConnectSession::shutdown()
-{
+QCoro::Task<> ConnectSession::shutdown() {
     if (m_stopping)
         co_return;
     m_stopping = true;

@@ -8,7 +8,9 @@ namespace {
 // The core handler's runner on this platform: the method channel to the host.
 class PlatformChannelRunner : public CoreRunner {
 public:
-    QCoro::Task<> startCore(QString configText) override { co_await m_channel.startCore(std::move(configText)); }
+    QCoro::Task<> startCore(QString configText) override {
+        co_await m_channel.startCore(std::move(configText));
+    }
     QCoro::Task<> stopCore() override { co_await m_channel.stopCore(); }
     QCoro::Task<bool> checkInstall() override { co_return co_await m_channel.checkInstall(); }
     QCoro::Task<> installProfile() override { co_await m_channel.installProfile(); }
@@ -20,6 +22,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<CoreRunner> defaultCoreRunner() { return std::make_shared<PlatformChannelRunner>(); }
+std::shared_ptr<CoreRunner> defaultCoreRunner() {
+    return std::make_shared<PlatformChannelRunner>();
+}
 
 } // namespace ardo

@@ -33,8 +33,7 @@ ProfileItem::ProfileItem(QString content_, QString name, ProfileContentType cont
     , expiredDate(f.expiredDate)
     , webUrl(std::move(f.webUrl))
     , m_id(std::move(f.id))
-    , m_name(std::move(name))
-{
+    , m_name(std::move(name)) {
     if (m_id.isEmpty()) {
         m_id = uuidWithoutBash();
         // A free plan's profile is identified by its user, so buying it again replaces it.
@@ -43,15 +42,13 @@ ProfileItem::ProfileItem(QString content_, QString name, ProfileContentType cont
     }
 }
 
-QString ProfileItem::lastPlanSegment() const
-{
+QString ProfileItem::lastPlanSegment() const {
     if (pladID.isEmpty())
         return {};
     return pladID.split(QLatin1Char('.')).last();
 }
 
-bool ProfileItem::isNeedUpdate(const QDateTime &now) const
-{
+bool ProfileItem::isNeedUpdate(const QDateTime &now) const {
     if (!lastUpdate)
         return true;
     if (updateInterval == 0)
@@ -60,8 +57,7 @@ bool ProfileItem::isNeedUpdate(const QDateTime &now) const
     return minutes > updateInterval * 60;
 }
 
-bool ProfileItem::isTimeout(const QDateTime &now) const
-{
+bool ProfileItem::isTimeout(const QDateTime &now) const {
     if (expiredDate != 0) {
         const QDateTime expiry = QDateTime::fromSecsSinceEpoch(expiredDate);
         if (expiry.secsTo(now) >= 1)
@@ -70,24 +66,21 @@ bool ProfileItem::isTimeout(const QDateTime &now) const
     return used >= total;
 }
 
-void ProfileItem::setName(const QString &name)
-{
+void ProfileItem::setName(const QString &name) {
     if (m_name == name)
         return;
     m_name = name;
     Q_EMIT changed();
 }
 
-void ProfileItem::setIsLoading(bool loading)
-{
+void ProfileItem::setIsLoading(bool loading) {
     m_isLoading = loading;
     if (loadingListener)
         loadingListener(loading);
     Q_EMIT changed();
 }
 
-void ProfileItem::applyResponseHeaders(const HttpResponse &response)
-{
+void ProfileItem::applyResponseHeaders(const HttpResponse &response) {
     if (const auto value = response.header("subscription-userinfo")) {
         SubscriptionFigures figures;
         const auto badKey = readSubscriptionUserinfo(headerText(*value), figures);
@@ -121,8 +114,7 @@ void ProfileItem::applyResponseHeaders(const HttpResponse &response)
     }
 }
 
-QCoro::Task<> ProfileItem::update(bool isSilence, QString language)
-{
+QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
     logInfo() << "updating profile:" << m_name;
     // A failed attempt counts as an attempt too.
     refreshUpdateTime();
@@ -176,18 +168,18 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language)
 
 namespace {
 
-QString str(const ojson &j, const char *key) { return QString::fromStdString(j.at(key).get<std::string>()); }
+QString str(const ojson &j, const char *key) {
+    return QString::fromStdString(j.at(key).get<std::string>());
+}
 
-qint64 integer(const ojson &j, const char *key)
-{
+qint64 integer(const ojson &j, const char *key) {
     const ojson &v = j.at(key);
     if (!v.is_number_integer())
         throw APPException(QStringLiteral("profile member \"%1\" is not an integer").arg(QLatin1String(key)));
     return v.get<qint64>();
 }
 
-template <typename E> E enumAt(const ojson &j, const char *key, int count)
-{
+template <typename E> E enumAt(const ojson &j, const char *key, int count) {
     const qint64 index = integer(j, key);
     if (index < 0 || index >= count)
         throw APPException(QStringLiteral("profile member \"%1\" is out of range").arg(QLatin1String(key)));
@@ -196,10 +188,11 @@ template <typename E> E enumAt(const ojson &j, const char *key, int count)
 
 } // namespace
 
-QString isoDateTime(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+QString isoDateTime(const QDateTime &dt) {
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
 
-std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j)
-{
+std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
     if (!j.is_object())
         throw APPException(QStringLiteral("profile is not an object"));
     ProfileFields f;
@@ -230,8 +223,7 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j)
     return std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
 }
 
-ojson ProfileItem::toJson() const
-{
+ojson ProfileItem::toJson() const {
     ojson j = ojson::object();
     j["id"] = m_id.toStdString();
     j["pladID"] = pladID.toStdString();

@@ -8,8 +8,7 @@
 namespace ardo {
 
 namespace {
-Result<int> failure(std::optional<ErrorType> type = std::nullopt)
-{
+Result<int> failure(std::optional<ErrorType> type = std::nullopt) {
     Result<int> r;
     r.failed = true;
     r.errorType = type;
@@ -17,8 +16,7 @@ Result<int> failure(std::optional<ErrorType> type = std::nullopt)
 }
 } // namespace
 
-QCoro::Task<Result<int>> GlobalProvider::enable()
-{
+QCoro::Task<Result<int>> GlobalProvider::enable() {
     if (!m_usingProfile) {
         for (ProfileItem *p : m_allProfile) {
             if (!p->content.isEmpty()) {
@@ -52,8 +50,7 @@ QCoro::Task<Result<int>> GlobalProvider::enable()
     co_return co_await restartCore();
 }
 
-QCoro::Task<Result<int>> GlobalProvider::restartCore()
-{
+QCoro::Task<Result<int>> GlobalProvider::restartCore() {
     const auto stopped = co_await stopCore();
     Q_UNUSED(stopped);
     std::optional<QString> error;
@@ -69,8 +66,8 @@ QCoro::Task<Result<int>> GlobalProvider::restartCore()
         if (!coreHandler->checkDeviceNetwork())
             throw APPException(appLocalizations().enableLocalNetwork());
         const ojson nodes = m_usingProfile ? m_usingProfile->nodes : ojson::array();
-        co_await coreHandler->runWithDefaultTemplate(m_routeType, m_enabledMixed, m_enabledTun, m_ipRoute, nodes,
-                                                     m_tunMode == QLatin1String("fake-ip"));
+        co_await coreHandler->runWithDefaultTemplate(m_routeType, m_enabledMixed, m_enabledTun, m_ipRoute,
+                                                     nodes, m_tunMode == QLatin1String("fake-ip"));
         co_return Result<int>::success(0);
     } catch (const std::exception &e) {
         error = exceptionText(e);
@@ -82,8 +79,7 @@ QCoro::Task<Result<int>> GlobalProvider::restartCore()
     co_return r;
 }
 
-QCoro::Task<Result<int>> GlobalProvider::stopCore()
-{
+QCoro::Task<Result<int>> GlobalProvider::stopCore() {
     if (coreHandler) {
         const auto stopped = co_await coreHandler->stopCore();
         if (stopped.isFailure()) {
@@ -100,10 +96,11 @@ QCoro::Task<Result<int>> GlobalProvider::stopCore()
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<Result<int>> GlobalProvider::quit() { co_return co_await stopCore(); }
+QCoro::Task<Result<int>> GlobalProvider::quit() {
+    co_return co_await stopCore();
+}
 
-QCoro::Task<bool> GlobalProvider::requiredVPNPermission()
-{
+QCoro::Task<bool> GlobalProvider::requiredVPNPermission() {
     const AppLocalizations &l = appLocalizations();
     if (m_agreePrivacyPolicy) {
         showSnack(l.vpnAccessRequired(), true);
@@ -122,8 +119,7 @@ QCoro::Task<bool> GlobalProvider::requiredVPNPermission()
     co_return agreed;
 }
 
-QCoro::Task<Result<int>> GlobalProvider::tryStopCore()
-{
+QCoro::Task<Result<int>> GlobalProvider::tryStopCore() {
     if (m_routeType != ClashModeType::direct && coreHandler && coreHandler->clashApi()) {
         const auto r = co_await coreHandler->clashApi()->changeMode(ClashModeType::direct);
         Q_UNUSED(r);
@@ -131,8 +127,7 @@ QCoro::Task<Result<int>> GlobalProvider::tryStopCore()
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<Result<int>> GlobalProvider::tryRecoverCore()
-{
+QCoro::Task<Result<int>> GlobalProvider::tryRecoverCore() {
     if (coreHandler && coreHandler->clashApi()) {
         const auto r = co_await coreHandler->clashApi()->changeMode(m_routeType);
         Q_UNUSED(r);

@@ -11,12 +11,13 @@ namespace ardo {
 
 namespace {
 // Unmeasured nodes sort last: -1 as 9999, -2 as 9998.
-int sortKey(const NodeItem &n) { return n.delay >= 0 ? n.delay : n.delay + 10000; }
+int sortKey(const NodeItem &n) {
+    return n.delay >= 0 ? n.delay : n.delay + 10000;
+}
 
 // The shown records and the reported ones are the same nodes: a latency measured on
 // a shown record also holds for the reported one, so the next filter keeps it.
-void carryOver(QList<NodeItem> &all, const QList<NodeItem> &shown)
-{
+void carryOver(QList<NodeItem> &all, const QList<NodeItem> &shown) {
     for (NodeItem &n : all) {
         for (const NodeItem &s : shown) {
             if (s.name == n.name) {
@@ -29,8 +30,7 @@ void carryOver(QList<NodeItem> &all, const QList<NodeItem> &shown)
 }
 } // namespace
 
-void GlobalProvider::setSelectedNode(const NodeItem &node)
-{
+void GlobalProvider::setSelectedNode(const NodeItem &node) {
     const bool differs = !selectedNode || selectedNode->name != node.name;
     selectedNode = node;
     if (differs)
@@ -38,15 +38,13 @@ void GlobalProvider::setSelectedNode(const NodeItem &node)
     Q_EMIT changed();
 }
 
-void GlobalProvider::nodesChangedInPlace()
-{
+void GlobalProvider::nodesChangedInPlace() {
     m_proxyNodesModel->update(m_proxyNodes);
     Q_EMIT proxyNodesChanged();
     Q_EMIT changed();
 }
 
-QCoro::Task<> GlobalProvider::filterNodes()
-{
+QCoro::Task<> GlobalProvider::filterNodes() {
     QList<NodeItem> list;
     std::optional<NodeItem> group;
     for (const NodeItem &n : allNodes) {
@@ -61,7 +59,8 @@ QCoro::Task<> GlobalProvider::filterNodes()
         list.append(n);
     }
     if (m_sortNodesByDelay)
-        std::sort(list.begin(), list.end(), [](const NodeItem &a, const NodeItem &b) { return sortKey(a) < sortKey(b); });
+        std::sort(list.begin(), list.end(),
+                  [](const NodeItem &a, const NodeItem &b) { return sortKey(a) < sortKey(b); });
     if (group)
         list.prepend(*group);
     co_await nodeMutex.acquire();
@@ -69,8 +68,7 @@ QCoro::Task<> GlobalProvider::filterNodes()
     nodeMutex.release();
 }
 
-QCoro::Task<Result<int>> GlobalProvider::switchNode(NodeItem node)
-{
+QCoro::Task<Result<int>> GlobalProvider::switchNode(NodeItem node) {
     setSelectedNode(node);
     try {
         if (coreHandler && coreHandler->clashApi())
@@ -81,8 +79,7 @@ QCoro::Task<Result<int>> GlobalProvider::switchNode(NodeItem node)
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name)
-{
+QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name) {
     co_await nodeMutex.acquire();
     qsizetype index = -1;
     for (qsizetype i = 0; i < m_proxyNodes.size(); ++i)
@@ -115,8 +112,7 @@ QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name)
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<Result<int>> GlobalProvider::updateAllDelay()
-{
+QCoro::Task<Result<int>> GlobalProvider::updateAllDelay() {
     co_await nodeMutex.acquire();
     if (m_coreStatus == CoreStatus::running && coreHandler && coreHandler->clashApi()) {
         try {
@@ -142,8 +138,7 @@ QCoro::Task<Result<int>> GlobalProvider::updateAllDelay()
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<> GlobalProvider::changeRouteMode(ClashModeType mode)
-{
+QCoro::Task<> GlobalProvider::changeRouteMode(ClashModeType mode) {
     if (m_coreStatus != CoreStatus::running)
         co_return;
     setRouteType(mode);

@@ -5,12 +5,9 @@
 namespace ardo {
 
 PendingQuestion::PendingQuestion(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-QCoro::Task<std::optional<QVariant>> PendingQuestion::ask(QString title, QString text, QStringList options)
-{
+QCoro::Task<std::optional<QVariant>> PendingQuestion::ask(QString title, QString text, QStringList options) {
     if (m_active)
         settle(false, {});
     m_title = std::move(title);
@@ -29,11 +26,14 @@ QCoro::Task<std::optional<QVariant>> PendingQuestion::ask(QString title, QString
     co_return value;
 }
 
-void PendingQuestion::answer(const QVariant &value) { settle(true, value); }
-void PendingQuestion::dismiss() { settle(false, {}); }
+void PendingQuestion::answer(const QVariant &value) {
+    settle(true, value);
+}
+void PendingQuestion::dismiss() {
+    settle(false, {});
+}
 
-void PendingQuestion::settle(bool answered, const QVariant &value)
-{
+void PendingQuestion::settle(bool answered, const QVariant &value) {
     if (!m_active)
         return;
     m_active = false;

@@ -6,8 +6,7 @@
 
 namespace ardo {
 
-void GlobalProvider::addProfile(std::unique_ptr<ProfileItem> profile)
-{
+void GlobalProvider::addProfile(std::unique_ptr<ProfileItem> profile) {
     profile->setParent(this);
     m_allProfile.push_back(profile.release());
     m_allProfileModel->reset(m_allProfile, m_usingProfileId);
@@ -15,8 +14,7 @@ void GlobalProvider::addProfile(std::unique_ptr<ProfileItem> profile)
     notify();
 }
 
-void GlobalProvider::removeProfile(const QString &id)
-{
+void GlobalProvider::removeProfile(const QString &id) {
     std::vector<ProfileItem *> kept;
     for (ProfileItem *p : m_allProfile) {
         if (p->id() == id)
@@ -36,8 +34,7 @@ void GlobalProvider::removeProfile(const QString &id)
     notify();
 }
 
-QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> profile, bool slience)
-{
+QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> profile, bool slience) {
     std::optional<QString> error;
     try {
         if (!profile)
@@ -64,8 +61,7 @@ QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> pro
     co_return Result<int>::success(0);
 }
 
-QCoro::Task<> GlobalProvider::updateAllProfile()
-{
+QCoro::Task<> GlobalProvider::updateAllProfile() {
     if (m_isUpdatingAllProfile)
         co_return;
     m_isUpdatingAllProfile = true;
