@@ -1,3 +1,5 @@
 # End to end: the store's operations over the real channel, tunnel manager and core,
 # with real proxy servers on loopback and a web server in a test network namespace.
 ardo_add_test(test_connect_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_connect_e2e.cpp LIBS ArdoHost SERIAL)
+ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoctl_connect.cpp LIBS ArdoHost SERIAL)
+target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")

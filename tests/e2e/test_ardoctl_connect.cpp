@@ -1,0 +1,95 @@
+// ardoctl connect as a script uses it: the real binary, the real core, a node
+// document in a file, a private state directory.
+#include "support/core_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace ardo::test;
+
+class ArdoctlConnectTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RuleSetServer> m_ruleSets;
+    std::unique_ptr<ShadowsocksServer> m_proxy;
+    QTemporaryDir m_dir;
+
+    QString nodeFile() {
+        const QString path = m_dir.filePath(QStringLiteral("nodes.json"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray::fromStdString(nlohmann::ordered_json{
+            {"outbounds", nlohmann::ordered_json::array({m_proxy->outbound(
+                              "node-1")})}}.dump()));
+        return path;
+    }
+
+    // The next status line on standard output, as JSON.
+    static QJsonObject nextLine(QProcess &p) {
+        if (!QTest::qWaitFor([&p] { return p.canReadLine(); }, 30000))
+            return {};
+        return QJsonDocument::fromJson(p.readLine()).object();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (geteuid() != 0)
+            QSKIP("the tunnel manager runs the core as root here");
+        keepEndpointsOnLoopback();
+        m_ruleSets = std::make_unique<RuleSetServer>();
+        QVERIFY(m_ruleSets->ok());
+        m_proxy = std::make_unique<ShadowsocksServer>();
+        QVERIFY(m_proxy->ok());
+    }
+
+    void withoutTerminalOrYesExitsThree() {
+        QProcess p;
+        p.start(QStringLiteral(ARDOCTL_PATH),
+                {QStringLiteral("connect"), nodeFile(), QStringLiteral("--state"),
+                 m_dir.filePath(QStringLiteral("s1")), QStringLiteral("--no-mixed")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 3);
+    }
+
+    void connectsCommandsAndStops() {
+        QProcess p;
+        p.start(QStringLiteral(ARDOCTL_PATH),
+                {QStringLiteral("connect"), nodeFile(), QStringLiteral("--state"),
+                 m_dir.filePath(QStringLiteral("s2")), QStringLiteral("--no-mixed"),
+                 QStringLiteral("--yes")});
+        QVERIFY(p.waitForStarted());
+        QJsonObject line = nextLine(p);
+        QVERIFY2(line.value(QStringLiteral("status")).toString() == QLatin1String("running"),
+                 p.readAllStandardError().constData());
+        QCOMPARE(line.value(QStringLiteral("mode")).toString(), QStringLiteral("rules"));
+
+        p.write("mode direct\n");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return nextLine(p).value(QStringLiteral("mode")).toString() == "direct"; }, 30000));
+        p.write("test\n");
+        QVERIFY(QTest::qWaitFor([&] { return nextLine(p).contains(QStringLiteral("latencies")); }, 30000));
+
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void badSourceFails() {
+        QProcess p;
+        p.start(QStringLiteral(ARDOCTL_PATH),
+                {QStringLiteral("connect"), m_dir.filePath(QStringLiteral("missing.json")),
+                 QStringLiteral("--state"), m_dir.filePath(QStringLiteral("s3")), QStringLiteral("--yes")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!p.readAllStandardError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ArdoctlConnectTest)
+#include "test_ardoctl_connect.moc"
