@@ -33,19 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A GET through the mixed inbound; the body, or empty on failure.
-QByteArray fetchThroughMixed(const QString &url) {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(10000);
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished() && !finished.wait(15000))
-        return {};
-    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-}
-
 QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds) {
     nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
     for (const auto &o : outbounds)

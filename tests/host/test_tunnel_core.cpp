@@ -56,19 +56,6 @@ bool alive(qint64 pid) {
     return text.at(text.lastIndexOf(')') + 2) != 'Z';
 }
 
-// A GET through the mixed inbound; the body, or empty on failure.
-QByteArray fetchThroughMixed(const QString &url) {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(10000);
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished() && !finished.wait(15000))
-        return {};
-    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-}
-
 } // namespace
 
 class TunnelCoreTest : public QObject {

@@ -7,16 +7,34 @@
 #include "support/netns_host.h"
 #include "support/tiny_http_server.h"
 
+#include "profiles/template.h"
 #include "settings/core_path.h"
 #include "state/utils.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
 namespace ardo::test {
+
+// A GET through the mixed inbound; the body, or empty on failure.
+inline QByteArray fetchThroughMixed(const QString &url) {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(10000);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(15000))
+        return {};
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
 
 // Compiles a rule set source with the core and returns the binary, empty on failure.
 inline QByteArray compileRuleSet(const QTemporaryDir &dir, const QString &name, const QByteArray &source) {
