@@ -347,6 +347,20 @@ private Q_SLOTS:
         QVERIFY(!store.isUpdatingAllProfile());
     }
 
+    void failedStopKeepsTheNodeLists()
+    {
+        Fixture f(true);
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QTRY_COMPARE(f.store->proxyNodes().size(), 3);
+        f.runner->failStop = true;
+        const auto r = QCoro::waitFor(f.store->stopCore());
+        QVERIFY(r.isFailure());
+        QCOMPARE(r.message, std::optional<QString>(QStringLiteral("the host could not stop the tunnel")));
+        QCOMPARE(f.store->proxyNodes().size(), 3);
+        QVERIFY(!f.store->allNodes.isEmpty());
+    }
+
     void quitWhileDisconnected() {
         Fixture f;
         QVERIFY(!QCoro::waitFor(f.store->quit()).isFailure());

@@ -81,6 +81,7 @@ public:
     QString shareDir;
     std::optional<QString> refuse;
     bool installed = true;
+    bool failStop = false;
     int starts = 0, stops = 0, installs = 0;
     QString lastConfig;
     QCoro::Task<> startCore(QString config) override {
@@ -92,6 +93,8 @@ public:
     }
     QCoro::Task<> stopCore() override {
         ++stops;
+        if (failStop)
+            throw APPException(QStringLiteral("the host could not stop the tunnel"));
         co_return;
     }
     QCoro::Task<bool> checkInstall() override { co_return bool(installed); }
