@@ -73,10 +73,12 @@ private Q_SLOTS:
         MethodChannel *channel = MethodChannel::named(QStringLiteral("test/async"));
         channel->setMethodCallHandler(&handler);
         bool done = false;
-        auto task = [&]() -> QCoro::Task<> {
+        // A named lambda: a coroutine lambda's captures live in the lambda object.
+        auto body = [&]() -> QCoro::Task<> {
             co_await channel->invokeMethod(QStringLiteral("echo"), 5);
             done = true;
-        }();
+        };
+        auto task = body();
         QVERIFY(!done); // not inside the call
         QTRY_VERIFY(done);
         channel->setMethodCallHandler(nullptr);

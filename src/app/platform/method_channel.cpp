@@ -60,10 +60,11 @@ MethodChannel::MethodChannel(QString name)
     : m_name(std::move(name)) {}
 
 MethodChannel *MethodChannel::named(const QString &name) {
-    static QHash<QString, MethodChannel *> channels;
-    auto it = channels.find(name);
-    if (it == channels.end())
-        it = channels.insert(name, new MethodChannel(name));
+    // Channels live for the process.
+    static auto *channels = new QHash<QString, MethodChannel *>;
+    auto it = channels->find(name);
+    if (it == channels->end())
+        it = channels->insert(name, new MethodChannel(name));
     return *it;
 }
 

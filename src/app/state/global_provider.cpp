@@ -125,9 +125,13 @@ QCoro::Task<> GlobalProvider::init() {
 }
 
 QCoro::Task<> GlobalProvider::runInit() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     // Step 1 (device information and identifier) arrives with the device-identity code.
     logDeviceIdentity();
     co_await tryLoadPreference();
+    if (!self)
+        co_return;
     readVersion();
 
     coreHandler = new CoreHandler(
@@ -169,8 +173,12 @@ QCoro::Task<> GlobalProvider::runInit() {
         setClashApiPwd(uuidWithoutBash());
 
     co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
+    if (!self)
+        co_return;
     userAPI = new User(nullptr, this); // no platform store on this system
     co_await userAPI->init(this);
+    if (!self)
+        co_return;
 
     m_initialized = true;
     Q_EMIT initializedChanged();
@@ -183,6 +191,8 @@ void GlobalProvider::notify() {
 }
 
 QCoro::Task<> GlobalProvider::savePreference() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     const std::string text = toJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
     PreferenceStore::instance().setString(QString::fromLatin1(preferenceKey), QString::fromStdString(text));
     Q_EMIT preferenceSaved();
@@ -190,16 +200,23 @@ QCoro::Task<> GlobalProvider::savePreference() {
         // Claimed before the write so that overlapping saves write the secret once.
         const QString secret = m_clashApiPwd;
         const auto previous = std::exchange(m_storedSecret, secret);
-        if (!co_await SecretStore::write(secret) && m_storedSecret == secret)
+        const bool written = co_await SecretStore::write(secret);
+        if (!self)
+            co_return;
+        if (!written && m_storedSecret == secret)
             m_storedSecret = previous;
     }
     logInfo() << "preference saved";
 }
 
 QCoro::Task<> GlobalProvider::tryLoadPreference() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     const auto stored = PreferenceStore::instance().getString(QString::fromLatin1(preferenceKey));
     if (stored) {
         m_storedSecret = co_await SecretStore::read();
+        if (!self)
+            co_return;
         try {
             const ojson doc = ojson::parse(stored->toStdString());
             applyLoadedDocument(doc, m_storedSecret);

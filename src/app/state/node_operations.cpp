@@ -45,6 +45,8 @@ void GlobalProvider::nodesChangedInPlace() {
 }
 
 QCoro::Task<> GlobalProvider::filterNodes() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     QList<NodeItem> list;
     std::optional<NodeItem> group;
     for (const NodeItem &n : allNodes) {
@@ -64,6 +66,8 @@ QCoro::Task<> GlobalProvider::filterNodes() {
     if (group)
         list.prepend(*group);
     co_await nodeMutex.acquire();
+    if (!self)
+        co_return;
     setProxyNodes(std::move(list));
     nodeMutex.release();
 }
@@ -80,7 +84,11 @@ QCoro::Task<Result<int>> GlobalProvider::switchNode(NodeItem node) {
 }
 
 QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name) {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     co_await nodeMutex.acquire();
+    if (!self)
+        co_return Result<int>::failure(QStringLiteral("the store is gone"));
     qsizetype index = -1;
     for (qsizetype i = 0; i < m_proxyNodes.size(); ++i)
         if (m_proxyNodes[i].name == name)
@@ -94,6 +102,8 @@ QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name) {
             if (!coreHandler || !coreHandler->clashApi())
                 throw APPException(QStringLiteral("no core"));
             const ApiJson reply = co_await coreHandler->clashApi()->delay(name);
+            if (!self)
+                co_return Result<int>::failure(QStringLiteral("the store is gone"));
             if (reply.contains("delay"))
                 measured = reply["delay"].get<int>();
         } catch (const std::exception &e) {
@@ -113,7 +123,11 @@ QCoro::Task<Result<int>> GlobalProvider::updateSingleDelay(QString name) {
 }
 
 QCoro::Task<Result<int>> GlobalProvider::updateAllDelay() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     co_await nodeMutex.acquire();
+    if (!self)
+        co_return Result<int>::failure(QStringLiteral("the store is gone"));
     if (m_coreStatus == CoreStatus::running && coreHandler && coreHandler->clashApi()) {
         try {
             for (NodeItem &n : m_proxyNodes)
@@ -121,6 +135,8 @@ QCoro::Task<Result<int>> GlobalProvider::updateAllDelay() {
             nodesChangedInPlace();
             const QString group = QString::fromLatin1("proxy");
             const ApiJson reply = co_await coreHandler->clashApi()->delay(group, true);
+            if (!self)
+                co_return Result<int>::failure(QStringLiteral("the store is gone"));
             for (NodeItem &n : m_proxyNodes) {
                 n.isTesting = false;
                 const std::string key = n.name.toStdString();
@@ -139,12 +155,16 @@ QCoro::Task<Result<int>> GlobalProvider::updateAllDelay() {
 }
 
 QCoro::Task<> GlobalProvider::changeRouteMode(ClashModeType mode) {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     if (m_coreStatus != CoreStatus::running)
         co_return;
     setRouteType(mode);
     if (!coreHandler || !coreHandler->clashApi())
         co_return;
     const auto r = co_await coreHandler->clashApi()->changeMode(m_routeType);
+    if (!self)
+        co_return;
     if (r.isFailure())
         showSnack(r.message.value_or(QString()), true);
 }

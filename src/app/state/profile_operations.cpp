@@ -35,12 +35,16 @@ void GlobalProvider::removeProfile(const QString &id) {
 }
 
 QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> profile, bool slience) {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     std::optional<QString> error;
     try {
         if (!profile)
             throw APPException(QStringLiteral("the profile is gone"));
         const QString id = profile->id();
         co_await profile->update(false, m_language);
+        if (!self)
+            co_return Result<int>::failure(QStringLiteral("the store is gone"));
         if (m_coreStatus == CoreStatus::running && m_usingProfileId == id) {
             const auto reconnected = co_await enable();
             Q_UNUSED(reconnected);
@@ -62,6 +66,8 @@ QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> pro
 }
 
 QCoro::Task<> GlobalProvider::updateAllProfile() {
+    // The store may go away while this waits (only tests end it early).
+    const QPointer<GlobalProvider> self(this);
     if (m_isUpdatingAllProfile)
         co_return;
     m_isUpdatingAllProfile = true;
@@ -73,6 +79,8 @@ QCoro::Task<> GlobalProvider::updateAllProfile() {
             continue;
         try {
             co_await p->update(true);
+            if (!self)
+                co_return;
             ++refreshed;
         } catch (const std::exception &e) {
             logError() << "background refresh failed:" << exceptionText(e);

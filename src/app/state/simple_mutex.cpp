@@ -18,19 +18,20 @@ QCoro::Task<> Completion::wait() {
 }
 
 QCoro::Task<> SimpleMutex::acquire() {
-    while (m_signal) {
+    const std::shared_ptr<State> state = m_state;
+    while (state->signal) {
         // Keep the holder's signal alive while waiting on it.
-        auto current = m_signal;
+        auto current = state->signal;
         co_await current->wait();
     }
-    m_signal = std::make_shared<Completion>();
+    state->signal = std::make_shared<Completion>();
 }
 
 void SimpleMutex::release() {
-    if (!m_signal)
+    if (!m_state->signal)
         return;
-    auto current = std::move(m_signal);
-    m_signal.reset();
+    auto current = std::move(m_state->signal);
+    m_state->signal.reset();
     current->complete();
 }
 

@@ -29,10 +29,15 @@ public:
     // releases; the first to run takes the mutex and the others wait again.
     QCoro::Task<> acquire();
     void release();
-    bool isLocked() const { return m_signal != nullptr; }
+    bool isLocked() const { return m_state->signal != nullptr; }
 
 private:
-    std::shared_ptr<Completion> m_signal;
+    // Shared with suspended waiters, so that a waiter resumed after the mutex's
+    // owner went away never touches freed memory.
+    struct State {
+        std::shared_ptr<Completion> signal;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace ardo
