@@ -24,14 +24,6 @@ QByteArray fixture(const char *name) {
     return f.readAll();
 }
 
-bool parserAvailable() {
-    try {
-        return tryParseOutbound(fixture("core_document.json")).outbounds.size() == 2;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 struct Run {
     int exitCode = -1;
     QByteArray out;
@@ -113,14 +105,9 @@ private Q_SLOTS:
         QCOMPARE(server.seen().first().header("User-Agent"),
                  QByteArray("sing-box/clash/clash-meta/mihomo/nimbrel"));
         QCOMPARE(server.seen().first().header("VPN-Language"), QByteArray("zh_CN"));
-        if (parserAvailable()) {
-            QCOMPARE(run.exitCode, 0);
-            const auto out = nlohmann::ordered_json::parse(run.out.toStdString());
-            QCOMPARE(out.size(), 2u);
-        } else {
-            QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, QStringLiteral("解析订阅内容失败\n"));
-        }
+        QCOMPARE(run.exitCode, 0);
+        const auto out = nlohmann::ordered_json::parse(run.out.toStdString());
+        QCOMPARE(out.size(), 2u);
     }
 
     void unreachableAddress_data() {
@@ -145,10 +132,7 @@ private Q_SLOTS:
         QVERIFY(!run.err.contains(QStringLiteral("s3cret")));
     }
 
-    // The successful path needs the subscription parser; it runs once that lands.
     void printsOutbounds() {
-        if (!parserAvailable())
-            QSKIP("the subscription parser does not read core documents yet");
         const Run run = ardoctl({"outbounds", fixturePath("core_document.json")});
         QCOMPARE(run.exitCode, 0);
         const auto out = nlohmann::ordered_json::parse(run.out.toStdString());
@@ -182,11 +166,6 @@ private Q_SLOTS:
             source = QStringLiteral("-"), input = body;
 
         const Run run = ardoctl({"config", source, "--cache", "/tmp/ardo-test-cache.db"}, input);
-        if (subscription && !parserAvailable()) {
-            QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, QStringLiteral("ardoctl config: Failed to parse subscription.\n"));
-            return;
-        }
         QCOMPARE(run.exitCode, 0);
         const auto config = nlohmann::ordered_json::parse(run.out.toStdString());
         bool found = false;

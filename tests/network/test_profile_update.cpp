@@ -26,16 +26,6 @@ QByteArray fixture(const char *name) {
     return f.readAll();
 }
 
-// The subscription parser arrives separately; until it understands a core document,
-// the cases that need a successful parse check the failure path instead.
-bool parserAvailable() {
-    try {
-        return tryParseOutbound(fixture("core_document.json")).outbounds.size() == 2;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 std::unique_ptr<ProfileItem> remoteProfile(const QString &url, const QString &name, QList<bool> *loading) {
     auto profile = std::make_unique<ProfileItem>(url, name, ProfileContentType::remote);
     profile->loadingListener = [loading](bool value) { loading->append(value); };
@@ -87,14 +77,9 @@ private Q_SLOTS:
         QSignalSpy changed(profile.get(), &ProfileItem::changed);
 
         const auto error = runUpdate(*profile, false, QStringLiteral("en_US"));
-        if (parserAvailable()) {
-            QCOMPARE(error, std::nullopt);
-            QCOMPARE(profile->nodes.size(), 2u);
-            QCOMPARE(profile->profileType, ProfileType::singBox);
-        } else {
-            QCOMPARE(error, std::optional<QString>(QStringLiteral("Failed to parse subscription.")));
-            QCOMPARE(profile->nodes, ojson::array());
-        }
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(profile->nodes.size(), 2u);
+        QCOMPARE(profile->profileType, ProfileType::singBox);
 
         QCOMPARE(inbound.seen().size(), 1);
         QCOMPARE(server.seen().size(), 1);
@@ -333,13 +318,9 @@ private Q_SLOTS:
                             ProfileContentType::local);
         profile.loadingListener = [&loading](bool v) { loading.append(v); };
         const auto error = runUpdate(profile);
-        if (parserAvailable()) {
-            QCOMPARE(error, std::nullopt);
-            QCOMPARE(profile.nodes.size(), 1u);
-            QCOMPARE(profile.nodes[0]["type"], "trojan");
-        } else {
-            QCOMPARE(error, std::optional<QString>(QStringLiteral("Failed to parse subscription.")));
-        }
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(profile.nodes.size(), 1u);
+        QCOMPARE(profile.nodes[0]["type"], "trojan");
         QVERIFY(loading.isEmpty());
         QCOMPARE(inbound.connections(), 0);
 
