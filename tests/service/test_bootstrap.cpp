@@ -196,6 +196,34 @@ private Q_SLOTS:
         qunsetenv("ARDO_BOOTSTRAP_INDEX_URLS");
     }
 
+    // A fresh document that lacks one of the required lists fails the load and leaves
+    // both the stored text and the loaded document as they were.
+    void documentWithoutARequiredListKeepsTheBackup_data() {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("official_url") << "official_url";
+        QTest::newRow("api_url") << "api_url";
+    }
+    void documentWithoutARequiredListKeepsTheBackup() {
+        QFETCH(QString, missing);
+        ojson incomplete = data;
+        incomplete.erase(missing.toStdString());
+        test::PackageIndex incompleteIndex(incomplete);
+        QVERIFY(incompleteIndex.ok);
+        test::TempState state;
+        auto &prefs = PreferenceStore::instance();
+        const QString previous = QString::fromStdString(data.dump());
+        prefs.setString(QString::fromLatin1(kBackupContentKey), previous);
+        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", incompleteIndex.page("good").toUtf8());
+        User user;
+        QVERIFY(QCoro::waitFor(user._getInfo(false)) == data); // from the stored text
+        const QString error = test::waitOutcome(user._getInfo(true)).error;
+        QVERIFY2(error.contains(missing), qPrintable(error));
+        QCOMPARE(incompleteIndex.hits.value("/simple/good/"), 1);
+        QCOMPARE(*prefs.getString(QString::fromLatin1(kBackupContentKey)), previous);
+        QVERIFY(user.info && *user.info == data);
+        qunsetenv("ARDO_BOOTSTRAP_INDEX_URLS");
+    }
+
     void addressProbing() {
         test::TempState state;
         qputenv("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
