@@ -1,0 +1,261 @@
+// A plan bought from the service becomes a subscription that connects through the real
+// core. The bootstrap data comes from a real package index on loopback, the order check
+// and the payment page from a local backend that marks an order paid once its page was
+// visited with that order's number, and the plan's nodes are real proxy servers that
+// carry traffic to a web server in the test's own network namespace.
+#include "core/app_lifecycle.h"
+#include "l10n/app_localizations.h"
+#include "linux/native_channel_handler.h"
+#include "linux/tunnel_connection.h"
+#include "service/http_get.h"
+#include "service/service_servers.h"
+#include "service/url_opener.h"
+#include "service/user.h"
+#include "state/constants.h"
+#include "state/global_provider.h"
+#include "state/notice_service.h"
+#include "support/await_task.h"
+#include "support/core_fixture.h"
+#include "support/netns_host.h"
+#include "support/temp_state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <sys/prctl.h>
+
+using namespace ardo;
+using namespace ardo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString queryValue(const QUrl &url, const char *key) {
+    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+}
+
+} // namespace
+
+class BoughtPlanEndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RuleSetServer> m_ruleSets;
+    std::unique_ptr<ShadowsocksServer> m_freeProxy, m_paidProxy;
+    std::unique_ptr<NetnsHost> m_host;
+    TinyHttpServer m_backend;
+    std::unique_ptr<PackageIndex> m_index;
+    std::unique_ptr<TempState> m_state;
+    std::unique_ptr<GlobalProvider> m_store;
+
+    // The backend's books: order number → plan, for the orders that were paid.
+    QHash<QString, QString> m_paidOrders;
+    QList<QUrl> m_opened;
+    QPointer<ProfileItem> m_free, m_bought;
+
+    TinyHttpServer::Response answer(const TinyHttpServer::Request &r) {
+        const QUrl url(QString::fromUtf8(r.path));
+        if (url.path() == QLatin1String("/api")) {
+            if (queryValue(url, "method") != QLatin1String("check-order") ||
+                queryValue(url, "key") != QLatin1String("k1"))
+                return {200, "{\"error\":\"bad request\"}", "application/json"};
+            const QString order = queryValue(url, "order_id");
+            if (m_paidOrders.value(order) != queryValue(url, "plan_id"))
+                return {200, "{\"is_pay\":false}", "application/json"};
+            const std::string address = m_backend.base().toStdString() + "/sub/" + order.toStdString();
+            return {200, QByteArray::fromStdString(ojson{{"is_pay", true}, {"profile", address}}.dump()),
+                    "application/json"};
+        }
+        if (url.path().startsWith(QLatin1String("/sub/"))) {
+            const QString plan = m_paidOrders.value(url.path().mid(5));
+            ojson doc = {{"outbounds", ojson::array()}};
+            if (plan == QLatin1String("free.0"))
+                doc["outbounds"].push_back(m_freeProxy->outbound("free-node"));
+            else if (!plan.isEmpty())
+                doc["outbounds"].push_back(m_paidProxy->outbound("paid-node"));
+            else
+                return {404, "no such order", "text/plain"};
+            return {200, QByteArray::fromStdString(doc.dump()), "application/json"};
+        }
+        return {404, "not found", "text/plain"};
+    }
+
+    // What the user does in the browser: pays for the order the page was opened for.
+    void payInBrowser(const QUrl &page) {
+        QCOMPARE(page.path(), QStringLiteral("/pay"));
+        QCOMPARE(queryValue(page, "from"), QStringLiteral("app"));
+        m_paidOrders.insert(queryValue(page, "order_id"), queryValue(page, "plan_id"));
+    }
+
+    QPointer<ProfileItem> addPlan(const QString &plan, const QString &name) {
+        ProfileFields f;
+        f.pladID = plan;
+        auto p = std::make_unique<ProfileItem>(QString(), name, ProfileContentType::remote, f);
+        QPointer<ProfileItem> ptr = p.get();
+        m_store->addProfile(std::move(p));
+        return ptr;
+    }
+
+    qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (geteuid() != 0)
+            QSKIP("needs root for the network namespace");
+        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
+        keepEndpointsOnLoopback();
+        setCurrentLanguage(QStringLiteral("en_US"));
+        setHttpAttemptTimeout(2s);
+        m_ruleSets = std::make_unique<RuleSetServer>();
+        QVERIFY(m_ruleSets->ok());
+        m_freeProxy = std::make_unique<ShadowsocksServer>();
+        m_paidProxy = std::make_unique<ShadowsocksServer>();
+        QVERIFY2(m_freeProxy->ok() && m_paidProxy->ok(), "proxy servers did not start");
+        m_host = std::make_unique<NetnsHost>();
+        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
+        qputenv("ARDO_URL_TEST_URL", m_host->url(QStringLiteral("/hello.txt")).toUtf8());
+        host::NativeChannelHandler::registerWith(MethodChannel::native());
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        setAppLifecycleState(AppLifecycleState::resumed);
+        setDelayDuration(1000ms);
+
+        m_backend.setHandler([this](const TinyHttpServer::Request &r) { return answer(r); });
+        const std::string base = m_backend.base().toStdString();
+        ojson data = {
+            {"api_url", {base + "/api?key=k1"}},
+            {"contact_url", {base + "/contact"}},
+            {"official_url", {base + "/home"}},
+            {"version", {{"current", "9.0.0"}}},
+            {"prices",
+             {{"payments", {{"other", {{{"name", "Card"}, {"url", base + "/pay?from=app"}}}}}},
+              {"en_US",
+               {{{"tab", "Plans"}, {"item", {{{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
+        m_index = std::make_unique<PackageIndex>(data);
+        QVERIFY(m_index->ok);
+        qputenv("ARDO_BOOTSTRAP_DATA_FOLDER", kDataFolder);
+        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", m_index->page("good").toUtf8());
+        setUrlOpener([this](const QUrl &u) { m_opened << u; });
+
+        // The whole start-up, the service client's included.
+        m_state = std::make_unique<TempState>();
+        m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
+        m_store->setLanguage(QStringLiteral("en_US"));
+        QCoro::waitFor(m_store->init());
+        QVERIFY(m_store->isInitialized());
+        QVERIFY(m_store->userAPI);
+        QCOMPARE(m_store->userAPI->currentVersion, QStringLiteral("9.0.0"));
+        QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+    }
+
+    void cleanupTestCase() {
+        if (m_store)
+            QCoro::waitFor(m_store->quit());
+        m_store.reset();
+    }
+
+    // The subscription page's path for a free plan: the order check alone.
+    void freePlanBecomesASubscription() {
+        m_free = addPlan(QStringLiteral("free.0"), QStringLiteral("Free"));
+        QVERIFY(!m_free->isPaid());
+        m_paidOrders.insert(m_free->id(), QStringLiteral("free.0")); // free plans are paid at once
+        const auto r = waitOutcome(m_store->userAPI->validateOrder(false, m_free));
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QVERIFY(m_free->isPaid());
+        QCOMPARE(m_free->content,
+                 QString::fromLatin1(m_backend.base()) + QStringLiteral("/sub/") + m_free->id());
+        QCOMPARE(m_free->nodes.size(), std::size_t(1));
+        QVERIFY(!m_free->isLoading());
+    }
+
+    void freePlanConnects() {
+        QVERIFY(m_free);
+        m_store->setUsingProfileId(m_free->id());
+        connect(m_store->consentQuestion(), &PendingQuestion::asked, this,
+                [this] { m_store->consentQuestion()->answer(true); });
+        // The first connect installs the tunnel profile, the second starts the core.
+        const auto first = waitOutcome(m_store->enable());
+        QVERIFY(first.value);
+        if (first.value->isFailure()) {
+            QTRY_VERIFY(!QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
+            const auto second = waitOutcome(m_store->enable());
+            QVERIFY2(second.value && !second.value->isFailure(),
+                     qPrintable(NoticeService::instance()->text()));
+        }
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+        const int before = m_freeProxy->connectionsTo(m_host->hostPort());
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_freeProxy->connectionsTo(m_host->hostPort()), before + 1);
+    }
+
+    // Buying while connected: the core goes direct while the page is open, the order is
+    // paid in the "browser", "Payed [Refresh]" checks it, and the routing mode returns.
+    void externalPaymentWhileConnected() {
+        m_bought = addPlan(QStringLiteral("pro.1"), QStringLiteral("Pro"));
+        PendingQuestion *confirm = m_store->userAPI->confirmQuestion();
+        QStringList labels;
+        int viaProxyDuringPayment = -1;
+        int servedDuringPayment = -1;
+        connect(confirm, &PendingQuestion::asked, this, [&, confirm] {
+            QTimer::singleShot(0, confirm, [&, confirm] {
+                labels = confirm->options();
+                // While the page is open, traffic bypasses the proxies.
+                const int via = m_freeProxy->connectionsTo(m_host->hostPort());
+                const int served = m_host->requestCount();
+                if (fetchThroughMixed(m_host->url()) == NetnsHost::kBody) {
+                    servedDuringPayment = m_host->requestCount() - served;
+                    viaProxyDuringPayment = m_freeProxy->connectionsTo(m_host->hostPort()) - via;
+                }
+                if (!m_opened.isEmpty())
+                    payInBrowser(m_opened.last());
+                confirm->answer(1);
+            });
+        });
+        const auto r = waitOutcome(m_store->userAPI->payOrder(m_bought));
+        disconnect(confirm, nullptr, this, nullptr);
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(labels, (QStringList{"Don't like it [Cancel]", "Payed [Refresh]"}));
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(queryValue(m_opened.first(), "order_id"), m_bought->id());
+        QCOMPARE(queryValue(m_opened.first(), "plan_id"), QStringLiteral("pro.1"));
+        QCOMPARE(servedDuringPayment, 1);
+        QCOMPARE(viaProxyDuringPayment, 0);
+
+        QVERIFY(m_bought->isPaid());
+        QCOMPARE(m_bought->payment, QStringLiteral("Card"));
+        QCOMPARE(m_bought->nodes.size(), std::size_t(1));
+        QVERIFY(!m_bought->isLoading());
+        // Back to rules: the free plan's node carries traffic again.
+        QCOMPARE(m_store->routeType(), ClashModeType::rules);
+        const int before = m_freeProxy->connectionsTo(m_host->hostPort());
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_freeProxy->connectionsTo(m_host->hostPort()), before + 1);
+    }
+
+    void boughtPlanConnects() {
+        QVERIFY(m_bought);
+        const qint64 before = corePid();
+        m_store->setUsingProfileId(m_bought->id());
+        const auto r = waitOutcome(m_store->restartCore());
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+        QVERIFY(corePid() > 0 && corePid() != before);
+        const int paid = m_paidProxy->connectionsTo(m_host->hostPort());
+        const int free = m_freeProxy->connectionsTo(m_host->hostPort());
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_paidProxy->connectionsTo(m_host->hostPort()), paid + 1);
+        QCOMPARE(m_freeProxy->connectionsTo(m_host->hostPort()), free);
+    }
+
+    // The profile's refresh action re-checks the order; the plan stays paid and working.
+    void refreshKeepsThePlan() {
+        QVERIFY(m_bought);
+        const auto r = waitOutcome(m_store->userAPI->validateOrder(false, m_bought));
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QVERIFY(m_bought->isPaid());
+        QCOMPARE(m_store->coreStatus(), CoreStatus::running);
+    }
+};
+
+QTEST_GUILESS_MAIN(BoughtPlanEndToEndTest)
+#include "test_bought_plan_e2e.moc"
