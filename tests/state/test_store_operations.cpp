@@ -347,8 +347,7 @@ private Q_SLOTS:
         QVERIFY(!store.isUpdatingAllProfile());
     }
 
-    void failedStopKeepsTheNodeLists()
-    {
+    void failedStopKeepsTheNodeLists() {
         Fixture f(true);
         f.store->addProfile(localProfile("local"));
         QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());

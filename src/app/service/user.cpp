@@ -13,6 +13,7 @@
 #include "state/preference_store.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -256,6 +257,53 @@ QCoro::Task<> User::openOfficialWebsiteURL() {
 }
 QCoro::Task<> User::openUpddateURL() {
     return getAndOpen(QStringLiteral("update_url"));
+}
+
+namespace {
+
+// Runs an open operation for a page; a page that cannot be had is told as a notice.
+QCoro::Task<> openForPage(QPointer<User> user, QString key) {
+    QString error;
+    try {
+        if (user)
+            co_await user->getAndOpen(key);
+    } catch (const std::exception &e) {
+        error = exceptionText(e);
+    }
+    if (!error.isEmpty())
+        showSnack(error);
+}
+
+} // namespace
+
+void User::openPrivacyPage() {
+    openForPage(this, QStringLiteral("privacy_policy"));
+}
+void User::openContactPage() {
+    openForPage(this, QStringLiteral("contact_url"));
+}
+void User::openOfficialWebsite() {
+    openForPage(this, QStringLiteral("official_url"));
+}
+void User::openUpdatePage() {
+    openForPage(this, QStringLiteral("update_url"));
+}
+
+void User::payOrderFor(const QString &profileId) {
+    if (ProfileItem *profile = globalState ? globalState->getProfileItemById(profileId) : nullptr)
+        payOrder(profile);
+}
+
+void User::validateOrderFor(bool payIfUnpaid, const QString &profileId) {
+    if (ProfileItem *profile = globalState ? globalState->getProfileItemById(profileId) : nullptr)
+        validateOrder(payIfUnpaid, profile);
+}
+
+QVariant User::priceTabsFor(const QString &localeKey) const {
+    const ojson tabs = priceTabs(localeKey);
+    if (tabs.is_null())
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(tabs.dump())).toVariant();
 }
 
 // ---- Prices and payment methods ----

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -74,6 +75,8 @@ void cancelPayment();
 
 class User : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the store")
     Q_PROPERTY(ardo::PendingQuestion *paymentQuestion READ paymentQuestion CONSTANT)
     Q_PROPERTY(ardo::PendingQuestion *confirmQuestion READ confirmQuestion CONSTANT)
 
@@ -138,6 +141,17 @@ public:
 
     PendingQuestion *paymentQuestion() const { return m_paymentQuestion; }
     PendingQuestion *confirmQuestion() const { return m_confirmQuestion; }
+
+    // For the pages: each starts the operation and returns at once; failures reach
+    // the user as notices. Profiles are named by id.
+    Q_INVOKABLE void openPrivacyPage();
+    Q_INVOKABLE void openContactPage();
+    Q_INVOKABLE void openOfficialWebsite();
+    Q_INVOKABLE void openUpdatePage();
+    Q_INVOKABLE void payOrderFor(const QString &profileId);
+    Q_INVOKABLE void validateOrderFor(bool payIfUnpaid, const QString &profileId);
+    // The plans of a locale key as the page's model: a list of {tab, item: [...]}.
+    Q_INVOKABLE QVariant priceTabsFor(const QString &localeKey) const;
 
 private:
     OrderParameters orderParameters(const ProfileItem &profile) const;

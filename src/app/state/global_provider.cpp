@@ -96,6 +96,7 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
     , m_consentQuestion(new PendingQuestion(this))
     , m_proxyNodesModel(new NodeListModel(this))
     , m_allProfileModel(new ProfileListModel(this)) {
+    userAPI = new User(nullptr, this); // no platform store on this system
     m_language = QLocale::system().name();
     setCurrentLanguage(m_language);
     if (options.startInit)
@@ -105,7 +106,7 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
 GlobalProvider::~GlobalProvider() = default;
 
 GlobalProvider *GlobalProvider::instance() {
-    static auto *store = new GlobalProvider;
+    static auto *store = new GlobalProvider(Options{});
     return store;
 }
 
@@ -175,7 +176,6 @@ QCoro::Task<> GlobalProvider::runInit() {
     co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
     if (!self)
         co_return;
-    userAPI = new User(nullptr, this); // no platform store on this system
     co_await userAPI->init(this);
     if (!self)
         co_return;

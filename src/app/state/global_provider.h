@@ -49,6 +49,7 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(ardo::NodeListModel *proxyNodes READ proxyNodesModel CONSTANT)
     Q_PROPERTY(ardo::ProfileListModel *allProfile READ allProfileModel CONSTANT)
     Q_PROPERTY(ardo::PendingQuestion *consentQuestion READ consentQuestion CONSTANT)
+    Q_PROPERTY(ardo::User *userAPI READ userApiObject CONSTANT)
     Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectedNodeChanged)
 
     // Saved settings.
@@ -77,13 +78,14 @@ public:
         bool startInit = true; // construction starts init, as at program start
     };
 
-    GlobalProvider()
-        : GlobalProvider(Options{}) {}
+    // Tests and ardoctl make their own stores; the program uses instance().
     explicit GlobalProvider(Options options, QObject *parent = nullptr);
     ~GlobalProvider() override;
 
     // The process-wide store, created on first use.
     static GlobalProvider *instance();
+    // QML's singleton is instance(). The QML engine constructs a singleton itself when
+    // the class is default-constructible, so there is no public default constructor.
     static GlobalProvider *create(QQmlEngine *, QJSEngine *);
 
     static constexpr const char *preferenceKey = "GlobalProvider";
@@ -200,7 +202,10 @@ public:
     void setSelectedNode(const NodeItem &node);
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
+    // The service client exists from construction, so that the pages can bind to its
+    // questions at once; init initialises it after the core handler.
     User *userAPI = nullptr;
+    User *userApiObject() const { return userAPI; }
     // The runner init hands to the core handler (tests and ardoctl may replace it first).
     std::shared_ptr<CoreRunner> coreRunner;
 

@@ -32,6 +32,7 @@ Dialog {
             text: dialog.question.options[0] ?? ""
             font.underline: true
             Layout.leftMargin: 8
+            onClicked: GlobalProvider.userAPI.openPrivacyPage()
         }
         Item {
             Layout.fillWidth: true

@@ -33,4 +33,12 @@ ApplicationWindow {
     ConsentDialog {
         question: GlobalProvider.consentQuestion
     }
+
+    PaymentMethodSheet {
+        question: GlobalProvider.userAPI.paymentQuestion
+    }
+
+    ConfirmOrderDialog {
+        question: GlobalProvider.userAPI.confirmQuestion
+    }
 }
