@@ -80,6 +80,19 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
     }
 
+    // In a network namespace of its own the machine has no connection but loopback:
+    // connecting says so instead of starting the core.
+    void withoutANetworkConnectionSaysSo() {
+        QProcess p;
+        p.start(QStringLiteral("unshare"),
+                {QStringLiteral("--net"), QStringLiteral(ARDOCTL_PATH), QStringLiteral("connect"), nodeFile(),
+                 QStringLiteral("--state"), m_dir.filePath(QStringLiteral("s4")),
+                 QStringLiteral("--no-mixed"), QStringLiteral("--yes")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("Please Enable Local Network."));
+    }
+
     void badSourceFails() {
         QProcess p;
         p.start(QStringLiteral(ARDOCTL_PATH),
