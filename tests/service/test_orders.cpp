@@ -72,6 +72,12 @@ const char *const kBootstrapDocument =
     "\"en_US\":[{\"tab\":\"Plans\",\"item\":[{\"id\":\"a.1\",\"name\":\"One\",\"data1\":\"\",\"data2\":\"\","
     "\"price\":\"1\"}]}]}}";
 
+// A later method of the same name ("Card") replaces the earlier one in its place.
+const char *const kMethodPrices =
+    "{\"payments\":{\"zh_CN\":[{\"name\":\"Alipay\",\"url\":\"http://a/\"}],"
+    "\"other\":[{\"name\":\"Card\",\"url\":\"http://c/1\"},{\"name\":\"A\",\"url\":\"http://a/\"},"
+    "{\"name\":\"Card\",\"url\":\"http://c/2\"}]}}";
+
 class OrdersTest : public QObject {
     Q_OBJECT
     test::TinyHttpServer backend;
@@ -326,6 +332,71 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(user.initPaymentAndPrices()).isFailure());
         QCOMPARE(user.payments.size(), 1);
         QCOMPARE(user.payments.first().name, QStringLiteral("Card"));
+        // The plans as the shop page reads them.
+        const QVariantList tabs = user.priceTabsFor(QStringLiteral("en_US")).toList();
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.first().toMap().value(QStringLiteral("tab")).toString(), QStringLiteral("Plans"));
+        QCOMPARE(tabs.first().toMap().value(QStringLiteral("item")).toList().first().toMap().value("id"),
+                 QVariant(QStringLiteral("a.1")));
+        QVERIFY(!user.priceTabsFor(QStringLiteral("zh_HK")).isValid());
+    }
+
+    // Which methods are offered, from the stored price list (no download).
+    void paymentMethods_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<bool>("storeAvailable");
+        QTest::addColumn<QStringList>("methods"); // empty: the operation fails
+        const QStringList none;
+        QTest::newRow("list of the language") << "zh_CN"
+                                              << "1.0.0"
+                                              << "9.0.0" << false << QStringList{"Alipay"};
+        QTest::newRow("other language uses other") << "fr_FR"
+                                                   << "1.0.0"
+                                                   << "9.0.0" << false << QStringList{"Card", "A"};
+        QTest::newRow("store comes last") << "en_US"
+                                          << "1.0.0"
+                                          << "1.0.0" << true << QStringList{"Card", "A", "App Store"};
+        QTest::newRow("newer than published: store only") << "zh_CN"
+                                                          << "2.0.0"
+                                                          << "1.9.9" << true << QStringList{"App Store"};
+        QTest::newRow("newer than published, no store") << "zh_CN"
+                                                        << "2.0.0"
+                                                        << "1.9.9" << false << none;
+        QTest::newRow("published version unreadable") << "zh_CN"
+                                                      << "1.0.0"
+                                                      << "1.0" << true << none;
+    }
+    void paymentMethods() {
+        QFETCH(QString, language);
+        QFETCH(QString, running);
+        QFETCH(QString, published);
+        QFETCH(bool, storeAvailable);
+        QFETCH(QStringList, methods);
+        auto fake = std::make_shared<FakeStore>();
+        fake->available = storeAvailable;
+        User user(fake);
+        user.globalState = store.get();
+        store->setLanguage(language);
+        setVersion(running);
+        user.currentVersion = published;
+        user.prices = ojson::parse(kMethodPrices);
+        const auto r = QCoro::waitFor(user.initPaymentAndPrices());
+        setVersion(QStringLiteral("1.0.0"));
+        QStringList names;
+        for (const Payments &p : user.payments)
+            names << p.name;
+        if (methods.isEmpty()) {
+            QVERIFY(r.isFailure());
+            QVERIFY(!r.message.value_or(QString()).isEmpty());
+            QCOMPARE(NoticeService::instance()->text(), r.message.value_or(QString()));
+            return;
+        }
+        QVERIFY2(!r.isFailure(), qPrintable(r.message.value_or(QString())));
+        QCOMPARE(names, methods);
+        if (names.first() == QLatin1String("Card"))
+            QCOMPARE(user.payments.first().url, QStringLiteral("http://c/2"));
     }
 
     void ipLookup_data() {
