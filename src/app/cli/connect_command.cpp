@@ -30,7 +30,7 @@ int connectCommand(const QStringList &args) {
         if (a == QLatin1String("--state") || a == QLatin1String("--mode")) {
             if (i + 1 >= args.size())
                 return connectUsage(a + QStringLiteral(" needs a value"));
-            const QString v = args[++i];
+            const QString &v = args[++i];
             if (a == QLatin1String("--state")) {
                 stateDir = v;
             } else {

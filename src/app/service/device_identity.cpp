@@ -48,7 +48,7 @@ QString parseHardwareAddress(const QString &text) {
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return {};
-    const QString address = match.captured(1).toLower();
+    QString address = match.captured(1).toLower();
     // An all-zero address is what interfaces without hardware report.
     if (address.count(QLatin1Char('0')) + address.count(QLatin1Char(':')) == address.size())
         return {};
@@ -96,7 +96,7 @@ QString getUserID() {
     const QString key = QString::fromLatin1(kUserIdKey);
     if (const auto stored = store.getString(key))
         return *stored;
-    const QString id = getRawDeviceID();
+    QString id = getRawDeviceID();
     if (!store.setString(key, id))
         logError() << "the user identifier could not be stored";
     return id;

@@ -207,8 +207,10 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
         }
         if (opts.contains("mux"))
             return skip("its plugin multiplexes");
-        // The core ships these two plugins only and refuses any other.
-        if (!(plugin == "" || plugin == "obfs-local" || plugin == "v2ray-plugin"))
+        // The core ships these two plugins only and refuses any other. (A JSON text is
+        // compared with "": empty() is never true for a JSON string.)
+        const bool none = plugin == ""; // NOLINT(readability-container-size-empty)
+        if (!(none || plugin == "obfs-local" || plugin == "v2ray-plugin"))
             return skip("the core lacks its plugin");
         setting["plugin"] = std::move(plugin);
         setting["plugin_opts"] = std::move(pluginOpts);

@@ -58,7 +58,8 @@ ojson Kite2Sing::bound(ojson node) {
     out["type"] = std::move(node.at("protocol"));
     out["tag"] = std::move(node.at("tag"));
     const ojson &kind = transport.at("protocol");
-    if (kind != "tcp" && kind != "") {
+    // empty() is never true for a JSON string, so the text is compared with "".
+    if (kind != "tcp" && kind != "") { // NOLINT(readability-container-size-empty)
         ojson layer = std::move(transport.at("setting"));
         reserveEntries(layer, layer.size() + 1);
         layer["type"] = kind;
@@ -87,7 +88,7 @@ ojson Kite2Sing::outbound(ojson node) {
     out["server"] = std::move(address);
     out["server_port"] = port;
     if (out["type"] == "shadowsocks" && out.contains("plugin")) {
-        if (out["plugin"] == "")
+        if (out["plugin"] == "") // NOLINT(readability-container-size-empty): a JSON text
             out["plugin_opts"] = "";
         else
             out["plugin_opts"] = parseSSPluginOpts(out["plugin_opts"]);
