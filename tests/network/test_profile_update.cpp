@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace ardo;
 using namespace ardo::test;
 using namespace std::chrono_literals;
@@ -107,6 +109,9 @@ private Q_SLOTS:
         const QDateTime last = *profile->lastUpdate;
         QVERIFY(!profile->isNeedUpdate(last.addSecs(1440 * 60 + 59)));
         QVERIFY(profile->isNeedUpdate(last.addSecs(1441 * 60)));
+        // A server may announce an interval no clock reaches.
+        profile->updateInterval = std::numeric_limits<qint64>::max();
+        QVERIFY(!profile->isNeedUpdate(last.addYears(100)));
     }
 
     // Response-header rules, as a table over applyResponseHeaders.

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include <limits>
+
 namespace ardo {
 
 ProfileItem::ProfileItem(QString content_, QString name, ProfileContentType contentType, ProfileFields f,
@@ -54,6 +56,9 @@ bool ProfileItem::isNeedUpdate(const QDateTime &now) const {
     if (updateInterval == 0)
         return false;
     const qint64 minutes = lastUpdate->secsTo(now) / 60;
+    // The interval (hours) comes from a server header; hours * 60 must not overflow.
+    if (updateInterval > std::numeric_limits<qint64>::max() / 60)
+        return false;
     return minutes > updateInterval * 60;
 }
 

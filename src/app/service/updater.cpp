@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QStrin
     bool ok = false;
     qint64 limit = settings::value(QStringLiteral("BOOTSTRAP_MAX_UNPACKED")).toLongLong(&ok);
     if (!ok || limit <= 0)
-        limit = 16 * 1024 * 1024;
+        limit = qint64(16) * 1024 * 1024;
     co_return extractTarGz(response.body, target, limit);
 }
 
