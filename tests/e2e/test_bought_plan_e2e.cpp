@@ -3,9 +3,6 @@
 // and the payment page from a local backend that marks an order paid once its page was
 // visited with that order's number, and the plan's nodes are real proxy servers that
 // carry traffic to a web server in the test's own network namespace.
-#include "core/app_lifecycle.h"
-#include "l10n/app_localizations.h"
-#include "linux/native_channel_handler.h"
 #include "linux/tunnel_connection.h"
 #include "service/http_get.h"
 #include "service/service_servers.h"
@@ -15,16 +12,14 @@
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/await_task.h"
+#include "support/connect_world.h"
 #include "support/core_fixture.h"
-#include "support/netns_host.h"
 #include "support/temp_state.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-
-#include <sys/prctl.h>
 
 using namespace ardo;
 using namespace ardo::test;
@@ -41,9 +36,9 @@ QString queryValue(const QUrl &url, const char *key) {
 class BoughtPlanEndToEndTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RuleSetServer> m_ruleSets;
+    ConnectWorld m_world;
     std::unique_ptr<ShadowsocksServer> m_freeProxy, m_paidProxy;
-    std::unique_ptr<NetnsHost> m_host;
+    NetnsHost *m_host = nullptr;
     TinyHttpServer m_backend;
     std::unique_ptr<PackageIndex> m_index;
     std::unique_ptr<TempState> m_state;
@@ -101,24 +96,15 @@ class BoughtPlanEndToEndTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (geteuid() != 0)
-            QSKIP("needs root for the network namespace");
-        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
-        keepEndpointsOnLoopback();
-        setCurrentLanguage(QStringLiteral("en_US"));
+        const QString why = m_world.prepare();
+        if (m_world.skipped())
+            QSKIP(qPrintable(why));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_host = m_world.host.get();
         setHttpAttemptTimeout(2s);
-        m_ruleSets = std::make_unique<RuleSetServer>();
-        QVERIFY(m_ruleSets->ok());
         m_freeProxy = std::make_unique<ShadowsocksServer>();
         m_paidProxy = std::make_unique<ShadowsocksServer>();
         QVERIFY2(m_freeProxy->ok() && m_paidProxy->ok(), "proxy servers did not start");
-        m_host = std::make_unique<NetnsHost>();
-        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
-        qputenv("ARDO_URL_TEST_URL", m_host->url(QStringLiteral("/hello.txt")).toUtf8());
-        host::NativeChannelHandler::registerWith(MethodChannel::native());
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        setAppLifecycleState(AppLifecycleState::resumed);
-        setDelayDuration(1000ms);
 
         m_backend.setHandler([this](const TinyHttpServer::Request &r) { return answer(r); });
         const std::string base = m_backend.base().toStdString();

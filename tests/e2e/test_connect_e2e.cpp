@@ -3,17 +3,14 @@
 // the real core. Traffic to the test host in its own network namespace is checked at
 // the proxy servers; the routing mode, node switching, latency tests, refresh while
 // connected, a core killed from outside and quitting are exercised on the real core.
-#include "core/app_lifecycle.h"
-#include "l10n/app_localizations.h"
-#include "linux/native_channel_handler.h"
 #include "linux/tunnel_connection.h"
 #include "profiles/template.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/await_task.h"
+#include "support/connect_world.h"
 #include "support/core_fixture.h"
-#include "support/netns_host.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 
@@ -25,7 +22,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/prctl.h>
 
 using namespace ardo;
 using namespace ardo::test;
@@ -52,9 +48,9 @@ QStringList names(const QList<NodeItem> &nodes) {
 class ConnectEndToEndTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RuleSetServer> m_ruleSets;
+    ConnectWorld m_world;
     std::unique_ptr<ShadowsocksServer> m_proxy1, m_proxy2;
-    std::unique_ptr<NetnsHost> m_host;
+    NetnsHost *m_host = nullptr;
     std::unique_ptr<TinyHttpServer> m_subscriptions;
     std::unique_ptr<TempState> m_state;
     std::unique_ptr<GlobalProvider> m_store;
@@ -72,26 +68,16 @@ class ConnectEndToEndTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (geteuid() != 0)
-            QSKIP("needs root for the network namespace");
-        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
-        keepEndpointsOnLoopback();
-        setCurrentLanguage(QStringLiteral("en_US"));
-        m_ruleSets = std::make_unique<RuleSetServer>();
-        QVERIFY(m_ruleSets->ok());
+        const QString why = m_world.prepare();
+        if (m_world.skipped())
+            QSKIP(qPrintable(why));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_host = m_world.host.get();
         m_proxy1 = std::make_unique<ShadowsocksServer>();
         m_proxy2 = std::make_unique<ShadowsocksServer>();
         QVERIFY2(m_proxy1->ok() && m_proxy2->ok(), "proxy servers did not start");
-        m_host = std::make_unique<NetnsHost>();
-        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
-        // Latency tests probe the test host (through the nodes), never the internet.
-        qputenv("ARDO_URL_TEST_URL", m_host->url(QStringLiteral("/hello.txt")).toUtf8());
-        host::NativeChannelHandler::registerWith(MethodChannel::native());
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         m_subscriptions = std::make_unique<TinyHttpServer>();
         serveSubscription(subscription({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}));
-        setAppLifecycleState(AppLifecycleState::resumed);
-        setDelayDuration(1000ms);
 
         m_state = std::make_unique<TempState>();
         m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});

@@ -1,0 +1,57 @@
+// What the store's connect path needs around it in an end-to-end test: the core's
+// endpoints on loopback, the rule sets served locally, a web server in a network
+// namespace of the test's own, the host's channel handler in this process, and
+// leftover core processes reaped here. Proxy servers are the test's own.
+#pragma once
+
+#include "core/app_lifecycle.h"
+#include "l10n/app_localizations.h"
+#include "linux/native_channel_handler.h"
+#include "platform/method_channel.h"
+#include "state/constants.h"
+#include "support/core_fixture.h"
+#include "support/netns_host.h"
+
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace ardo::test {
+
+class ConnectWorld {
+public:
+    // Empty when the world is ready, else why not; skipped() tells a missing privilege.
+    QString prepare() {
+        if (geteuid() != 0) {
+            m_skipped = true;
+            return QStringLiteral("needs root for the network namespace");
+        }
+        if (settings::corePath().isEmpty())
+            return QStringLiteral("the sing-box core is missing");
+        keepEndpointsOnLoopback();
+        setCurrentLanguage(QStringLiteral("en_US"));
+        ruleSets = std::make_unique<RuleSetServer>();
+        if (!ruleSets->ok())
+            return QStringLiteral("the rule-set server did not start");
+        host = std::make_unique<NetnsHost>();
+        if (!host->ok())
+            return host->error();
+        // Latency tests probe the test host (through the nodes), never the internet.
+        qputenv("ARDO_URL_TEST_URL", host->url(QStringLiteral("/hello.txt")).toUtf8());
+        ardo::host::NativeChannelHandler::registerWith(MethodChannel::native());
+        // Detached core processes become this program's children, so it can reap them.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        setAppLifecycleState(AppLifecycleState::resumed);
+        setDelayDuration(std::chrono::milliseconds(1000));
+        return {};
+    }
+    bool skipped() const { return m_skipped; }
+
+    std::unique_ptr<RuleSetServer> ruleSets;
+    std::unique_ptr<NetnsHost> host;
+
+private:
+    bool m_skipped = false;
+};
+
+} // namespace ardo::test
