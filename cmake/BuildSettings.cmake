@@ -41,10 +41,12 @@ set(ARDO_BOOTSTRAP_PACKAGE_1 "ardovpn-data" CACHE STRING "First bootstrap packag
 set(ARDO_BOOTSTRAP_PACKAGE_2 "ardovpn-bootstrap" CACHE STRING "Second bootstrap package name")
 set(ARDO_BOOTSTRAP_PACKAGE_3 "ardovpn-info" CACHE STRING "Third bootstrap package name")
 set(ARDO_BOOTSTRAP_DATA_FOLDER "ardovpn_data" CACHE STRING "Folder inside the package that holds data.json")
-# -DARDO_BOOTSTRAP_INDEX_URLS="..." replaces the whole list.
+# -DARDO_BOOTSTRAP_INDEX_URLS="..." replaces the whole list. {packageN} stands for
+# BOOTSTRAP_PACKAGE_N and is filled in at run time, so ARDO_BOOTSTRAP_PACKAGE_N
+# overrides a name without a rebuild.
 if(NOT ARDO_BOOTSTRAP_INDEX_URLS)
   set(ARDO_BOOTSTRAP_INDEX_URLS
-    "${ARDO_BOOTSTRAP_MIRROR_A}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_MIRROR_A}/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/${ARDO_BOOTSTRAP_PACKAGE_3}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/${ARDO_BOOTSTRAP_PACKAGE_2}/ ${ARDO_BOOTSTRAP_INDEX_V1}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/ ${ARDO_BOOTSTRAP_INDEX_V2}/simple/${ARDO_BOOTSTRAP_PACKAGE_1}/"
+    "${ARDO_BOOTSTRAP_MIRROR_A}/simple/{package1}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/{package1}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/{package1}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/{package1}/ ${ARDO_BOOTSTRAP_MIRROR_A}/simple/{package2}/ ${ARDO_BOOTSTRAP_MIRROR_B}/pypi/simple/{package2}/ ${ARDO_BOOTSTRAP_MIRROR_C}/pypi/simple/{package3}/ ${ARDO_BOOTSTRAP_INDEX_HOST}/simple/{package2}/ ${ARDO_BOOTSTRAP_INDEX_V1}/simple/{package1}/ ${ARDO_BOOTSTRAP_INDEX_V2}/simple/{package1}/"
   )
 endif()
 # Unpacking bounds: a bigger archive or unpacked total fails that page.

@@ -37,16 +37,19 @@ QString normalisedLanguage(const QString &code) {
 }
 
 QString normalisedCountry(const QString &code) {
-    static const QHash<QString, QString> aliases{{"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"},
-                                                 {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"}};
-    const QString upper = code.toUpper();
-    return aliases.value(upper, upper);
+    return replaceWithdrawnRegion(code.toUpper());
 }
 
 const AppLocalizations *g_current = nullptr;
 QString g_currentLocale = QStringLiteral("en_US");
 
 } // namespace
+
+QString replaceWithdrawnRegion(const QString &code) {
+    static const QHash<QString, QString> successors{{"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"},
+                                                    {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"}};
+    return successors.value(code, code);
+}
 
 QString Locale::toString() const {
     return countryCode.isEmpty() ? languageCode : languageCode + QLatin1Char('_') + countryCode;

@@ -58,6 +58,10 @@ QList<Locale> supportedLocales();
 // True for English and Chinese (after replacing deprecated language codes).
 bool isSupported(const Locale &locale);
 
+// The withdrawn region codes (BU, DD, FX, TP, YD, ZR) replaced by their successors;
+// other codes unchanged.
+QString replaceWithdrawnRegion(const QString &code);
+
 // Picks the variant; throws APPException naming the locale when unsupported.
 const AppLocalizations &lookupAppLocalizations(const Locale &locale);
 

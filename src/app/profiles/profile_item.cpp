@@ -119,15 +119,18 @@ void ProfileItem::applyResponseHeaders(const HttpResponse &response) {
     }
 }
 
+void ProfileItem::applyParsed(ProfileRes parsed) {
+    nodes = std::move(parsed.outbounds);
+    profileType = parsed.profileType;
+}
+
 QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
     logInfo() << "updating profile:" << m_name;
     // A failed attempt counts as an attempt too.
     refreshUpdateTime();
 
     if (profileContentType == ProfileContentType::local) {
-        const ProfileRes res = tryParseOutbound(content.toUtf8());
-        nodes = res.outbounds;
-        profileType = res.profileType;
+        applyParsed(tryParseOutbound(content.toUtf8()));
         co_return;
     }
 
@@ -156,9 +159,7 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
         // and the parser sees exactly the text that is stored.
         QStringDecoder decoder(QStringDecoder::Utf8);
         data = decoder.decode(response->body);
-        const ProfileRes res = tryParseOutbound(data.toUtf8());
-        nodes = res.outbounds;
-        profileType = res.profileType;
+        applyParsed(tryParseOutbound(data.toUtf8()));
     } catch (const std::exception &e) {
         if (isSilence) {
             logError() << "silent refresh failed:" << exceptionText(e);

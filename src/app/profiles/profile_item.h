@@ -16,6 +16,7 @@ namespace ardo {
 using ojson = nlohmann::ordered_json;
 
 struct HttpResponse;
+struct ProfileRes;
 
 // Stored by index; the order is part of the document format.
 enum class ProfileType { singBox, clash, clashMeta, v2rayN, unknow };
@@ -103,6 +104,7 @@ Q_SIGNALS:
 
 private:
     QString lastPlanSegment() const;
+    void applyParsed(ProfileRes parsed);
 
     QString m_id;
     QString m_name;

@@ -1,5 +1,6 @@
 #include "service/ip_location.h"
 
+#include "l10n/app_localizations.h"
 #include "service/http_get.h"
 #include "settings/build_settings.h"
 #include "state/logger.h"
@@ -36,21 +37,13 @@ QString IPInfo::toString() const {
     return flag + QLatin1Char(' ') + locale.toString() + QLatin1Char('(') + ip + QLatin1Char(')');
 }
 
-QString normaliseCountryCode(const QString &code) {
-    static const QHash<QString, QString> replaced{
-        {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
-        {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
-        {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")}};
-    return replaced.value(code, code);
-}
-
 IPInfo parseIPAnswer(const QByteArray &body) {
     const auto doc = nlohmann::json::parse(body.toStdString());
     if (!doc.is_object() || !doc.contains("ip") || !doc["ip"].is_string())
         throw APPException(QStringLiteral("no ip in the answer"));
     QString country;
     if (doc.contains("country_code") && !doc["country_code"].is_null())
-        country = normaliseCountryCode(QString::fromStdString(doc["country_code"].get<std::string>()));
+        country = replaceWithdrawnRegion(QString::fromStdString(doc["country_code"].get<std::string>()));
     return IPInfo(QString::fromStdString(doc["ip"].get<std::string>()),
                   Locale{QStringLiteral("zh"), country});
 }

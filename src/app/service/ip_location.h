@@ -28,9 +28,6 @@ struct IPInfo {
 // An answer body: "ip" required text, "country_code" text or null. Throws otherwise.
 IPInfo parseIPAnswer(const QByteArray &body);
 
-// The withdrawn region codes replaced by their successors.
-QString normaliseCountryCode(const QString &code);
-
 QCoro::Task<IPInfo> _lookupPrimary();
 QCoro::Task<IPInfo> _lookupFallback();
 // The primary, else the fallback; a failure with message "" when both fail.

@@ -3,7 +3,7 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/device_identity.cpp
     ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/url_opener.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/store_purchases.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/store_purchases.h
     ${CMAKE_CURRENT_LIST_DIR}/ip_location.cpp
     ${CMAKE_CURRENT_LIST_DIR}/user.cpp
 )

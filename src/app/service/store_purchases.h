@@ -1,7 +1,7 @@
 // The platform store purchase client, as an interface: the operations the purchase
-// flow needs and the stream of purchase updates. On Linux no store exists
-// (NoStorePurchases), so the store method is never offered; tests drive the flows
-// with a double of this interface.
+// flow needs and the stream of purchase updates. On Linux no store exists (the
+// service client gets none), so the store method is never offered; tests drive the
+// flows with a double of this interface.
 #pragma once
 
 #include <QCoroTask>
@@ -46,17 +46,6 @@ Q_SIGNALS:
     void purchasesUpdated(const QList<ardo::PurchaseUpdate> &updates);
     void streamError(const QString &message);
     void streamDone();
-};
-
-// The platform without a store.
-class NoStorePurchases : public StorePurchases {
-    Q_OBJECT
-public:
-    using StorePurchases::StorePurchases;
-    QCoro::Task<bool> isAvailable() override;
-    QCoro::Task<QList<StoreProduct>> queryProductDetails(QStringList ids) override;
-    QCoro::Task<bool> buyConsumable(StoreProduct product, QString applicationUserName) override;
-    QCoro::Task<> completePurchase(PurchaseUpdate update) override;
 };
 
 } // namespace ardo

@@ -76,7 +76,12 @@ struct ArchiveReader {
 } // namespace
 
 QStringList bootstrapIndexUrls() {
-    return settings::list(QStringLiteral("BOOTSTRAP_INDEX_URLS"));
+    QStringList pages = settings::list(QStringLiteral("BOOTSTRAP_INDEX_URLS"));
+    for (int n = 1; n <= 3; ++n) {
+        const QString package = settings::value(QStringLiteral("BOOTSTRAP_PACKAGE_%1").arg(n));
+        pages.replaceInStrings(QStringLiteral("{package%1}").arg(n), package);
+    }
+    return pages;
 }
 
 QStringList tarGzLinks(const QByteArray &html, const QUrl &page) {

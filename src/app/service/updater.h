@@ -1,7 +1,7 @@
 // The bootstrap data: one JSON document published as data.json inside a source
 // archive on PEP 503 "simple" pages of a package index and its mirrors. The pages,
 // package names and the folder holding data.json are build settings
-// (BOOTSTRAP_INDEX_URLS, BOOTSTRAP_DATA_FOLDER).
+// (BOOTSTRAP_INDEX_URLS with {packageN} for BOOTSTRAP_PACKAGE_N, BOOTSTRAP_DATA_FOLDER).
 //
 // Archives are unpacked with libarchive into a fresh private directory (mode 0700)
 // under the temporary directory, which is removed afterwards. Only plain files and

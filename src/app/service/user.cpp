@@ -179,14 +179,14 @@ QCoro::Task<ojson> User::_getInfo(bool force) {
             std::mt19937 random(std::random_device{}());
             for (const char *key : kRequiredLists)
                 std::shuffle(doc[key].begin(), doc[key].end(), random);
-            info = doc;
-            text = QString::fromStdString(doc.dump());
-            prefs.setString(QString::fromLatin1(kBackupContentKey), *text);
+            prefs.setString(QString::fromLatin1(kBackupContentKey), QString::fromStdString(doc.dump()));
+            info = std::move(doc);
+        } else {
+            ojson parsed = ojson::parse(text->toStdString());
+            if (!parsed.is_object())
+                throw APPException(QStringLiteral("backup_content is not a JSON object"));
+            info = std::move(parsed);
         }
-        ojson parsed = ojson::parse(text->toStdString());
-        if (!parsed.is_object())
-            throw APPException(QStringLiteral("backup_content is not a JSON object"));
-        info = std::move(parsed);
         prefs.setString(QString::fromLatin1(kLastRefreshTimeKey), isoDateTime(now));
     }
     if (info->contains("version") && (*info)["version"].is_object() &&
@@ -262,11 +262,10 @@ QCoro::Task<> User::openUpddateURL() {
 namespace {
 
 // Runs an open operation for a page; a page that cannot be had is told as a notice.
-QCoro::Task<> openForPage(QPointer<User> user, QString key) {
+QCoro::Task<> noticeOnFailure(QCoro::Task<> open) {
     QString error;
     try {
-        if (user)
-            co_await user->getAndOpen(key);
+        co_await std::move(open);
     } catch (const std::exception &e) {
         error = exceptionText(e);
     }
@@ -277,16 +276,16 @@ QCoro::Task<> openForPage(QPointer<User> user, QString key) {
 } // namespace
 
 void User::openPrivacyPage() {
-    openForPage(this, QStringLiteral("privacy_policy"));
+    noticeOnFailure(openPrivacy());
 }
 void User::openContactPage() {
-    openForPage(this, QStringLiteral("contact_url"));
+    noticeOnFailure(openContactURL());
 }
 void User::openOfficialWebsite() {
-    openForPage(this, QStringLiteral("official_url"));
+    noticeOnFailure(openOfficialWebsiteURL());
 }
 void User::openUpdatePage() {
-    openForPage(this, QStringLiteral("update_url"));
+    noticeOnFailure(openUpddateURL());
 }
 
 void User::payOrderFor(const QString &profileId) {
@@ -612,14 +611,10 @@ QCoro::Task<> User::_handlePurchaseUpdate(PurchaseUpdate update) {
         logError() << "purchase update failed:" << exceptionText(e);
     }
     if (m_purchaseCompleter && !m_purchaseCompleter->isCompleted()) {
-        if (update.status == PurchaseUpdate::Status::purchased) {
-            m_purchaseOutcome = true;
+        if (update.status == PurchaseUpdate::Status::purchased ||
+            update.status == PurchaseUpdate::Status::error ||
+            update.status == PurchaseUpdate::Status::canceled)
             m_purchaseCompleter->complete();
-        } else if (update.status == PurchaseUpdate::Status::error ||
-                   update.status == PurchaseUpdate::Status::canceled) {
-            m_purchaseOutcome = false;
-            m_purchaseCompleter->complete();
-        }
     }
 }
 

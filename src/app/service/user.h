@@ -135,9 +135,6 @@ public:
     void _listenToPurchaseUpdated(const QList<PurchaseUpdate> &updates);
     QCoro::Task<> _handlePurchaseUpdate(PurchaseUpdate update);
     QCoro::Task<> _onOrder(PurchaseUpdate update, bool restored);
-    bool purchaseInProgress() const {
-        return m_purchaseCompleter != nullptr && !m_purchaseCompleter->isCompleted();
-    }
 
     PendingQuestion *paymentQuestion() const { return m_paymentQuestion; }
     PendingQuestion *confirmQuestion() const { return m_confirmQuestion; }
@@ -159,7 +156,6 @@ private:
 
     std::shared_ptr<StorePurchases> m_store;
     std::shared_ptr<Completion> m_purchaseCompleter;
-    bool m_purchaseOutcome = false;
     PendingQuestion *m_paymentQuestion;
     PendingQuestion *m_confirmQuestion;
 };
