@@ -126,6 +126,14 @@ private Q_SLOTS:
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(resets.count(), 0);
         QVERIFY(changes.count() >= 1);
+        QCOMPARE(changes.count(), 1); // only B's row
+        // A poll that brings the same nodes under fresh ids repaints no row.
+        NodeItem a = node("A", 10), b = node("B", 25);
+        a.id = QStringLiteral("fresh-a");
+        b.id = QStringLiteral("fresh-b");
+        store.allNodes = {a, b};
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(store.proxyNodesModel()
                      ->data(store.proxyNodesModel()->index(1), NodeListModel::DelayRole)
                      .toInt(),

@@ -43,10 +43,6 @@ bool isAddress(const QString &source) {
            source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QString language() {
-    return g_language;
-}
-
 QByteArray loadSubscription(const QString &source) {
     if (!isAddress(source))
         return readSource(source);

@@ -27,7 +27,4 @@ bool isAddress(const QString &source);
 // with the localised network failure when the address cannot be fetched.
 QByteArray loadSubscription(const QString &source);
 
-// The language of --lang (default en_US): messages and the VPN-Language header.
-QString language();
-
 } // namespace ardo::cli

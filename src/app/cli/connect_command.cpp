@@ -3,6 +3,7 @@
 #include "cli/connect_session.h"
 
 #include "platform/app_paths.h"
+#include "service/blocking_wait.h"
 #include "state/global_provider.h"
 
 #include <QTextStream>
@@ -60,10 +61,7 @@ int connectCommand(const QStringList &args) {
     GlobalProvider store(GlobalProvider::Options{false});
     store.init();
     ConnectSession session(options, &store);
-    int status = ConnectSession::kFailed;
-    auto runner = [](ConnectSession *s, int *out) -> QCoro::Task<> { *out = co_await s->run(); };
-    QCoro::waitFor(runner(&session, &status));
-    return status;
+    return blockingWait(session.run());
 }
 
 } // namespace ardo::cli

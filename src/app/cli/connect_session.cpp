@@ -3,13 +3,10 @@
 #include "cli/cli.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
 
 #include <QCoroSignal>
-#include <QFile>
 #include <QTextStream>
-#include <QUrl>
 
 #include <csignal>
 #include <cstdio>

@@ -46,7 +46,6 @@ private:
     QCoro::Task<bool> connectOnce();
     void answerConsent();
     void printStatus();
-    void onCommandLine(const QString &line);
     QCoro::Task<> runCommand(QString line);
     QCoro::Task<> shutdown();
     void finish(int status);

@@ -4,6 +4,8 @@
 #include "state/logger.h"
 #include "state/notice_service.h"
 
+#include <algorithm>
+
 namespace ardo {
 
 void GlobalProvider::addProfile(std::unique_ptr<ProfileItem> profile) {
@@ -26,8 +28,7 @@ void GlobalProvider::removeProfile(const QString &id) {
     if (m_usingProfileId == id) {
         m_usingProfileId.clear();
         Q_EMIT usingProfileIdChanged();
-        m_usingProfile = getProfileItemById(QString());
-        notify();
+        m_usingProfile = nullptr;
     }
     m_allProfileModel->reset(m_allProfile, m_usingProfileId);
     Q_EMIT allProfileChanged();
@@ -70,12 +71,19 @@ QCoro::Task<> GlobalProvider::updateAllProfile() {
     const QPointer<GlobalProvider> self(this);
     if (m_isUpdatingAllProfile)
         co_return;
+    const auto isDue = [](const ProfileItem *p) {
+        return p->isNeedUpdate() && p->isPaid() && !p->isTimeout();
+    };
+    // This runs every second: a pass with nothing due touches no state.
+    if (std::none_of(m_allProfile.begin(), m_allProfile.end(), isDue))
+        co_return;
+    std::vector<QPointer<ProfileItem>> snapshot(m_allProfile.begin(), m_allProfile.end());
     m_isUpdatingAllProfile = true;
     Q_EMIT isUpdatingAllProfileChanged();
     int refreshed = 0;
-    std::vector<QPointer<ProfileItem>> snapshot(m_allProfile.begin(), m_allProfile.end());
     for (const QPointer<ProfileItem> &p : snapshot) {
-        if (!p || !p->isNeedUpdate() || !p->isPaid() || p->isTimeout())
+        // Checked again at its turn: an earlier refresh may have taken a while.
+        if (!p || !isDue(p))
             continue;
         try {
             co_await p->update(true);

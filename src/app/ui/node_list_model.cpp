@@ -53,9 +53,13 @@ void NodeListModel::update(const QList<NodeItem> &nodes) {
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const NodeItem &a = m_nodes[i];
         const NodeItem &b = nodes[i];
+        // Every poll gives each record a fresh id; a row keeps its first one, so a poll
+        // that changes nothing repaints nothing.
         const bool differs = a.type != b.type || a.now != b.now || a.delay != b.delay ||
-                             a.isTesting != b.isTesting || a.selected != b.selected || a.id != b.id;
+                             a.isTesting != b.isTesting || a.selected != b.selected;
+        const QString id = a.id;
         m_nodes[i] = b;
+        m_nodes[i].id = id;
         if (differs)
             Q_EMIT dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
     }

@@ -347,6 +347,8 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
 
     m_tail.clear();
     m_exitText.clear();
+    // Worked out once per run: the output arrives in many small chunks.
+    m_logPath = logFilePath();
     auto *process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setWorkingDirectory(dir);
@@ -441,7 +443,7 @@ void TunnelConnection::appendOutput(const QByteArray &data) {
     if (m_watchOutput && m_status == TunnelStatus::connecting && m_tail.contains("sing-box started"))
         setStatus(TunnelStatus::connected);
 
-    core_launch::appendToLog(logFilePath(), data, kLogBound);
+    core_launch::appendToLog(m_logPath, data, kLogBound);
 }
 
 void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus) {

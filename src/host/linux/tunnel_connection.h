@@ -94,6 +94,7 @@ private:
     QPointer<QProcess> m_process;
     quint64 m_generation = 0;
     QByteArray m_tail; // the core's latest output, for its error text
+    QString m_logPath;
     QString m_exitText;
     bool m_viaPkexec = false;
     bool m_watchOutput = false;

@@ -54,8 +54,9 @@ QCoro::Task<> PlatformChannel::installProfile() {
 }
 
 QCoro::Task<QString> PlatformChannel::getShareDir() {
-    const ChannelReply reply = co_await m_channel->invokeMethod(QStringLiteral("getShareDir"), QVariantMap());
-    co_return stringReply(reply);
+    const QString method = QStringLiteral("getShareDir");
+    const QVariant noArguments = QVariantMap();
+    co_return co_await invoke(method, noArguments);
 }
 
 } // namespace ardo
