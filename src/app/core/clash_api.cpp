@@ -20,9 +20,9 @@ ClashApi::ClashApi(int port, const QString &secret, QObject *parent)
     m_nam.setProxy(QNetworkProxy::NoProxy);
 }
 
-QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query) const {
+QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query, QUrl::ParsingMode mode) const {
     QUrl url(m_baseUrl);
-    url.setPath(path, QUrl::DecodedMode);
+    url.setPath(path, mode);
     if (!query.isEmpty())
         url.setQuery(query);
     QNetworkRequest req(url);
@@ -92,15 +92,9 @@ QCoro::Task<ApiJson> ClashApi::delay(QString name, bool isGroup) {
     query.addQueryItem(QStringLiteral("url"), settings::value(QStringLiteral("URL_TEST_URL")));
     // A name is one path segment even when it holds "/", "?" or "#".
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(name));
-    QUrl url(m_baseUrl);
-    url.setPath((isGroup ? QStringLiteral("/group/") : QStringLiteral("/proxies/")) + segment +
-                    QStringLiteral("/delay"),
-                QUrl::StrictMode);
-    url.setQuery(query);
-    QNetworkRequest req(url);
-    req.setRawHeader("Authorization", m_authorization.toUtf8());
-    req.setTransferTimeout(kTimeoutMs);
-    co_return decodeObject(co_await send(req, "GET", {}));
+    const QString path = (isGroup ? QStringLiteral("/group/") : QStringLiteral("/proxies/")) + segment +
+                         QStringLiteral("/delay");
+    co_return decodeObject(co_await send(request(path, query, QUrl::StrictMode), "GET", {}));
 }
 
 QCoro::Task<> ClashApi::change(QString name) {

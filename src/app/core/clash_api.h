@@ -55,7 +55,9 @@ public:
     static TrafficData trafficFromConnections(const ApiJson &connections);
 
 private:
-    QNetworkRequest request(const QString &path, const QUrlQuery &query = {}) const;
+    // The path is taken as decoded text unless the mode says it is already encoded.
+    QNetworkRequest request(const QString &path, const QUrlQuery &query = {},
+                            QUrl::ParsingMode mode = QUrl::DecodedMode) const;
     QCoro::Task<QByteArray> send(QNetworkRequest req, QByteArray verb, QByteArray body);
 
     QString m_baseUrl;
