@@ -16,6 +16,7 @@
 #include "support/await_task.h"
 #include "support/core_fixture.h"
 #include "support/netns_host.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
 #include <QCoroTask>
@@ -29,6 +30,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -65,8 +67,6 @@ class TunnelCoreTest : public QObject {
     std::unique_ptr<ShadowsocksServer> m_proxy;
     std::unique_ptr<NetnsHost> m_host;
     std::unique_ptr<TempState> m_state;
-    QByteArray m_sudoUser;
-    QByteArray m_path;
 
     QString config(bool mixed = true) {
         const QString cache = paths::groupDir() + QStringLiteral("/cache.db");
@@ -105,8 +105,6 @@ private Q_SLOTS:
         host::NativeChannelHandler::registerWith(MethodChannel::native());
         // Detached "leftover" processes become this program's children, so it can reap them.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_sudoUser = qgetenv("SUDO_USER");
-        m_path = qgetenv("PATH");
     }
 
     void init() {
@@ -121,8 +119,6 @@ private Q_SLOTS:
             QTRY_VERIFY(!alive(pid));
         QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
         QVERIFY(!QFile::exists(host::TunnelConnection::pidFilePath()));
-        m_sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", m_sudoUser);
-        qputenv("PATH", m_path);
         setDelayDuration(std::chrono::milliseconds(1000));
         m_state.reset();
     }
@@ -253,9 +249,11 @@ private Q_SLOTS:
             QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() &&
             QStandardPaths::findExecutable(QStringLiteral("kwriteconfig5")).isEmpty())
             QSKIP("needs gsettings or kwriteconfig on PATH");
-        sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", sudoUser);
+        // The environment the host reads at the start; a null user unsets SUDO_USER.
+        const ScopedEnv user("SUDO_USER", sudoUser);
+        std::optional<ScopedEnv> noTools;
         if (emptyPath)
-            qputenv("PATH", emptyDir.path().toUtf8());
+            noTools.emplace("PATH", emptyDir.path().toUtf8());
 
         QSignalSpy notices(NoticeService::instance(), &NoticeService::shown);
         const QString text = config();

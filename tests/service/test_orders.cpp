@@ -10,6 +10,7 @@
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/await_task.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
 #include <QSignalSpy>
@@ -429,8 +430,8 @@ private Q_SLOTS:
             return r.path == "/json" ? test::TinyHttpServer::Response{200, fallback, "a/j"}
                                      : test::TinyHttpServer::Response{404, "", "a/j"};
         });
-        qputenv("ARDO_IP_LOOKUP_PRIMARY", one.base());
-        qputenv("ARDO_IP_LOOKUP_FALLBACK", two.base());
+        const test::ScopedEnv primaryService("ARDO_IP_LOOKUP_PRIMARY", one.base());
+        const test::ScopedEnv fallbackService("ARDO_IP_LOOKUP_FALLBACK", two.base());
         resetCurrentIPInfo();
         const auto r = QCoro::waitFor(getLocalIP());
         if (text.isNull()) {
