@@ -4,8 +4,8 @@
 #include "core/core_handler.h"
 #include "l10n/app_localizations.h"
 #include "state/constants.h"
+#include "support/await_task.h"
 #include "support/scripted_core.h"
-#include "support/wait.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -127,9 +127,9 @@ private Q_SLOTS:
         QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
         r.statuses.clear();
         core.requests = 0;
-        const auto error = test::waitCatching(h->runWithDefaultTemplate(
+        const QString error = test::waitError(h->runWithDefaultTemplate(
             ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
-        QCOMPARE(error, std::optional<QString>(message));
+        QCOMPARE(error, message);
         QCOMPARE(runner->stops, 1);
         QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
         QCOMPARE(core.requests, refused ? 0 : CoreHandler::kStartTries);
