@@ -7,6 +7,7 @@
 #include "linux/native_channel_handler.h"
 #include "platform/app_paths.h"
 #include "support/await_task.h"
+#include "support/local_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
@@ -203,9 +204,9 @@ private Q_SLOTS:
         });
         QByteArray base = helper.base();
         if (!reachable) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            base = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+            const quint16 closed = test::closedPort();
+            QVERIFY(closed != 0);
+            base = "http://127.0.0.1:" + QByteArray::number(closed);
         }
         const test::ScopedEnv helperUrl("ARDO_HELPER_URL", base);
         QCOMPARE(test::waitError(helper_process::runCoreKite(QStringLiteral("{}"))),

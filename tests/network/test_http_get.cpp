@@ -1,8 +1,8 @@
 // httpGet and its two attempts against real servers and proxies on loopback.
-#include "network/local_servers.h"
 #include "service/blocking_wait.h"
 #include "service/http_get.h"
 #include "state/constants.h"
+#include "support/local_server.h"
 #include "support/scoped_env.h"
 
 #include <QElapsedTimer>

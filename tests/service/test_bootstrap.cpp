@@ -7,6 +7,7 @@
 #include "service_servers.h"
 #include "state/preference_store.h"
 #include "support/await_task.h"
+#include "support/local_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_state.h"
 
@@ -32,7 +33,7 @@ QStringList entriesBelow(const QString &dir) {
 
 class BootstrapTest : public QObject {
     Q_OBJECT
-    test::SilentServer silent;
+    test::LocalServer silent{test::LocalServer::Mode::Hold}; // a time-out
     test::TinyHttpServer api500;
     std::unique_ptr<test::PackageIndex> index;
     ojson data;
@@ -47,7 +48,7 @@ private Q_SLOTS:
         data = ojson::parse("{\"api_url\":[],\"contact_url\":[\"http://127.0.0.1:9/c\"],"
                             "\"official_url\":[\"http://127.0.0.1:9/o\"],\"version\":{\"current\":\"1.0.0\"},"
                             "\"prices\":{\"payments\":{\"other\":[]}}}");
-        data["api_url"] = {(silent.base() + QStringLiteral("/api")).toStdString(),
+        data["api_url"] = {silent.url(QStringLiteral("/api")).toString().toStdString(),
                            (QString::fromLatin1(api500.base()) + QStringLiteral("/api")).toStdString()};
         index = std::make_unique<test::PackageIndex>(data);
         QVERIFY(index->ok);
@@ -66,7 +67,7 @@ private Q_SLOTS:
         test::TempState state;
         const QStringList pages{QString::fromLatin1(index->server.base()) +
                                     QStringLiteral("/simple/missing/"),
-                                silent.base() + QStringLiteral("/simple/pkg/"), index->page("wheels"),
+                                silent.url(QStringLiteral("/simple/pkg/")).toString(), index->page("wheels"),
                                 index->page("nodata"), index->page("good")};
         const auto outcome = test::waitOutcome(readUpdateData(pages));
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
