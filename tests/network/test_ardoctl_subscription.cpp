@@ -1,6 +1,5 @@
 // ardoctl outbounds, and ardoctl config with a subscription, run as a program
 // against files, standard input and a subscription server on loopback.
-#include "profiles/parser/profile_parser.h"
 #include "support/local_server.h"
 
 #include <QProcess>

@@ -1,6 +1,5 @@
 // ProfileItem::update against a real subscription server on loopback.
 #include "l10n/app_localizations.h"
-#include "profiles/parser/profile_parser.h"
 #include "profiles/profile_item.h"
 #include "service/blocking_wait.h"
 #include "service/http_get.h"

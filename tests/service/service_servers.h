@@ -4,7 +4,6 @@
 
 #include "support/tiny_http_server.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,5 @@
 // Orders and payments against a local backend and payment page, the store-purchase
 // flow with a double of the store interface, and the IP lookup's two services.
-#include "l10n/app_localizations.h"
 #include "service/http_get.h"
 #include "service/ip_location.h"
 #include "service/url_opener.h"
@@ -9,11 +8,9 @@
 #include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
-#include "support/await_task.h"
 #include "support/scoped_env.h"
 #include "support/temp_state.h"
 
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
