@@ -10,9 +10,9 @@
 
 #include "profiles/parser/profile_parser.h"
 #include "profiles/parser/tree_reader.h"
+#include "support/quiet_log.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <yaml-cpp/yaml.h>
 #include <yaml.h>
@@ -295,7 +295,7 @@ std::vector<Case> cases() {
 }
 
 int runOne(const char *name) {
-    QLoggingCategory::setFilterRules(QStringLiteral("ardo.info=false"));
+    ardo::test::silenceProgramLog();
     for (const Case &c : cases()) {
         if (std::strcmp(c.name, name) != 0)
             continue;

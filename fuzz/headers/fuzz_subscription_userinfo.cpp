@@ -1,12 +1,12 @@
 // "subscription-userinfo" and the other numeric headers, from raw header bytes.
 #include "profiles/subscription_headers.h"
-#include "quiet.h"
+#include "support/quiet_log.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    ardo::fuzz::silenceLogging();
+    ardo::test::silenceProgramLog();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = ardo::headerText(bytes);
 

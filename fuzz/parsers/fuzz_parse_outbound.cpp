@@ -2,20 +2,15 @@
 // localised parse failure, never a crash, a hang or runaway memory.
 #include "profiles/parser/profile_parser.h"
 #include "state/types.h"
+#include "support/quiet_log.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        // Per-input log lines would dominate the run.
-        QLoggingCategory::setFilterRules(QStringLiteral("ardo.info=false"));
-        return true;
-    }();
-    (void)quiet;
+    ardo::test::silenceProgramLog();
     const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         const ardo::ProfileRes res = ardo::tryParseOutbound(text);

@@ -1,15 +1,14 @@
 // The control-API client: decoding of the two polling reads, and the requests it sends.
 #include "core/clash_api.h"
 #include "settings/build_settings.h"
+#include "support/local_server.h"
 
 #include <QCoroTask>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace ardo;
@@ -150,20 +149,18 @@ private Q_SLOTS:
 
     void failures() {
         // Nothing listens: the transport fails, the polling read turns it into a failure.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const int port = closed.serverPort();
-        closed.close();
-        ClashApi api(port, QString());
+        const quint16 closed = test::closedPort();
+        QVERIFY(closed != 0);
+        ClashApi api(closed, QString());
         QVERIFY(QCoro::waitFor(api.updateTrafficData()).isFailure());
         const auto mode = QCoro::waitFor(api.changeMode(ClashModeType::rules));
         QVERIFY(mode.isFailure());
         QCOMPARE(mode.errorType, std::optional<ErrorType>(ErrorType::failedToDoHTTP));
 
         // A server that accepts and never answers: the five-second limit ends the request.
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        ClashApi slow(silent.serverPort(), QString());
+        test::LocalServer silent(test::LocalServer::Mode::Hold);
+        QVERIFY(silent.port() != 0);
+        ClashApi slow(silent.port(), QString());
         const auto r = QCoro::waitFor(slow.updateNode());
         QVERIFY(r.isFailure());
         QVERIFY2(r.message->contains(QStringLiteral("timed out")), qPrintable(*r.message));

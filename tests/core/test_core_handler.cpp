@@ -4,18 +4,15 @@
 #include "core/core_handler.h"
 #include "l10n/app_localizations.h"
 #include "state/constants.h"
+#include "support/await_task.h"
 #include "support/scripted_core.h"
-#include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace ardo;
 using ardo::test::ScriptedCore;
@@ -42,6 +39,25 @@ std::unique_ptr<CoreHandler> makeHandler(Recorder &r, const std::shared_ptr<Scri
     h->setRunner(runner);
     return h;
 }
+
+// Counts the polling loop's wake-ups while it exists. Between iterations the loop
+// sleeps on a single-shot QTimer of the delay duration; no other timer of these
+// tests has that interval.
+class LoopWakeUps : public QObject {
+public:
+    LoopWakeUps() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Timer) {
+            const auto *timer = qobject_cast<QTimer *>(watched);
+            if (timer && timer->isSingleShot() && timer->intervalAsDuration() == delayDuration())
+                ++count;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -127,9 +143,9 @@ private Q_SLOTS:
         QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
         r.statuses.clear();
         core.requests = 0;
-        const auto error = test::waitCatching(h->runWithDefaultTemplate(
+        const QString error = test::waitError(h->runWithDefaultTemplate(
             ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
-        QCOMPARE(error, std::optional<QString>(message));
+        QCOMPARE(error, message);
         QCOMPARE(runner->stops, 1);
         QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
         QCOMPARE(core.requests, refused ? 0 : CoreHandler::kStartTries);
@@ -144,8 +160,9 @@ private Q_SLOTS:
         setAppLifecycleState(AppLifecycleState::hidden);
         QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
         const int requests = core.requests;
-        // Let many loop periods pass: nothing is sent and no tick happens.
-        QTest::qWait(300);
+        // Many loop periods pass: nothing is sent and no tick happens.
+        LoopWakeUps wakeUps;
+        QTRY_VERIFY(wakeUps.count >= 15);
         QCOMPARE(core.requests, requests);
         QCOMPARE(r.ticks, 0);
         setAppLifecycleState(AppLifecycleState::resumed);

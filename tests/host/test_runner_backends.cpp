@@ -7,6 +7,8 @@
 #include "linux/native_channel_handler.h"
 #include "platform/app_paths.h"
 #include "support/await_task.h"
+#include "support/local_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 
@@ -151,15 +153,16 @@ private Q_SLOTS:
 
     void helperRequests() {
         QFETCH(QByteArray, configuredKey);
-        configuredKey.isEmpty() ? qunsetenv("ARDO_HELPER_ACCESS_KEY")
-                                : qputenv("ARDO_HELPER_ACCESS_KEY", configuredKey);
+        // Unset for a key made per run.
+        const test::ScopedEnv keySetting("ARDO_HELPER_ACCESS_KEY",
+                                         configuredKey.isEmpty() ? QByteArray() : configuredKey);
         test::TinyHttpServer helper;
         helper.setHandler([](const test::TinyHttpServer::Request &r) {
             const QUrlQuery form(QString::fromUtf8(r.body));
             const bool allowed = form.queryItemValue(QStringLiteral("key")) == helper_process::accessKey();
             return test::TinyHttpServer::Response{allowed ? 200 : 403, "", "text/plain"};
         });
-        qputenv("ARDO_HELPER_URL", helper.base());
+        const test::ScopedEnv helperUrl("ARDO_HELPER_URL", helper.base());
 
         // Characters a form body must encode.
         const QString config = QStringLiteral(R"({"password":"a+b&c=d e","name":"节点"})");
@@ -185,8 +188,6 @@ private Q_SLOTS:
         const auto &close = helper.requests().at(1);
         QCOMPARE(close.path, QByteArray("/close_core"));
         QCOMPARE(QUrlQuery(QString::fromUtf8(close.body)).queryItems().size(), 1);
-        qunsetenv("ARDO_HELPER_ACCESS_KEY");
-        qunsetenv("ARDO_HELPER_URL");
     }
 
     void helperFailures_data() {
@@ -203,15 +204,14 @@ private Q_SLOTS:
         });
         QByteArray base = helper.base();
         if (!reachable) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            base = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+            const quint16 closed = test::closedPort();
+            QVERIFY(closed != 0);
+            base = "http://127.0.0.1:" + QByteArray::number(closed);
         }
-        qputenv("ARDO_HELPER_URL", base);
+        const test::ScopedEnv helperUrl("ARDO_HELPER_URL", base);
         QCOMPARE(test::waitError(helper_process::runCoreKite(QStringLiteral("{}"))),
                  appLocalizations().failedToStartCore());
         QVERIFY(!QCoro::waitFor(helper_process::closeCoreKite()).isFailure());
-        qunsetenv("ARDO_HELPER_URL");
     }
 
     void runKiteWithoutHelperProgram() {

@@ -14,22 +14,19 @@
 #include "state/notice_service.h"
 #include "state/utils.h"
 #include "support/await_task.h"
-#include "support/core_fixture.h"
-#include "support/netns_host.h"
+#include "support/connect_world.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
 
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
+#include <optional>
 #include <sys/wait.h>
 
 using namespace ardo;
@@ -61,12 +58,10 @@ bool alive(qint64 pid) {
 class TunnelCoreTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RuleSetServer> m_ruleSets;
+    ConnectWorld m_world;
     std::unique_ptr<ShadowsocksServer> m_proxy;
-    std::unique_ptr<NetnsHost> m_host;
+    NetnsHost *m_host = nullptr;
     std::unique_ptr<TempState> m_state;
-    QByteArray m_sudoUser;
-    QByteArray m_path;
 
     QString config(bool mixed = true) {
         const QString cache = paths::groupDir() + QStringLiteral("/cache.db");
@@ -91,22 +86,16 @@ class TunnelCoreTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (geteuid() != 0)
-            QSKIP("needs root for the network namespace");
-        QVERIFY2(!settings::corePath().isEmpty(), "the sing-box core is missing");
-        keepEndpointsOnLoopback();
-        m_ruleSets = std::make_unique<RuleSetServer>();
-        QVERIFY(m_ruleSets->ok());
+        // The world points latency tests at the host; with the single node used here
+        // the configuration has no latency group, so only the test's requests reach it.
+        const QString why = m_world.prepare();
+        if (m_world.skipped())
+            QSKIP(qPrintable(why));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        m_host = m_world.host.get();
         m_proxy = std::make_unique<ShadowsocksServer>();
         QVERIFY2(m_proxy->ok(), m_proxy->log().constData());
-        m_host = std::make_unique<NetnsHost>();
-        QVERIFY2(m_host->ok(), qPrintable(m_host->error()));
         setDirectPort(getUnusedPort());
-        host::NativeChannelHandler::registerWith(MethodChannel::native());
-        // Detached "leftover" processes become this program's children, so it can reap them.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_sudoUser = qgetenv("SUDO_USER");
-        m_path = qgetenv("PATH");
     }
 
     void init() {
@@ -121,23 +110,22 @@ private Q_SLOTS:
             QTRY_VERIFY(!alive(pid));
         QCOMPARE(host::TunnelConnection::shared()->status(), host::TunnelStatus::disconnected);
         QVERIFY(!QFile::exists(host::TunnelConnection::pidFilePath()));
-        m_sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", m_sudoUser);
-        qputenv("PATH", m_path);
         setDelayDuration(std::chrono::milliseconds(1000));
         m_state.reset();
     }
 
     void cleanupTestCase() {
-        m_host.reset();
+        m_host = nullptr;
+        m_world.host.reset();
         m_proxy.reset();
-        m_ruleSets.reset();
+        m_world.ruleSets.reset();
     }
 
     void startCarriesTrafficAndStopLeavesNoProcess() {
         const qint64 pid = startRunningCore();
         QVERIFY2(pid > 0, qPrintable(callText(QStringLiteral("check_network_is_running"))));
         QCOMPARE(callText(QStringLiteral("check_network_is_running")), QStringLiteral("running"));
-        QVERIFY(m_ruleSets->downloads() >= 2); // the core loaded its rule sets from the test server
+        QVERIFY(m_world.ruleSets->downloads() >= 2); // the core loaded its rule sets from the test server
         // The configuration went over stdin: nothing of it is in the group directory.
         for (const QString &name : QDir(paths::groupDir()).entryList(QDir::Files))
             QVERIFY2(!name.endsWith(QLatin1String(".json")) || name == QLatin1String("tunnel_profiles.json"),
@@ -253,9 +241,11 @@ private Q_SLOTS:
             QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() &&
             QStandardPaths::findExecutable(QStringLiteral("kwriteconfig5")).isEmpty())
             QSKIP("needs gsettings or kwriteconfig on PATH");
-        sudoUser.isNull() ? qunsetenv("SUDO_USER") : qputenv("SUDO_USER", sudoUser);
+        // The environment the host reads at the start; a null user unsets SUDO_USER.
+        const ScopedEnv user("SUDO_USER", sudoUser);
+        std::optional<ScopedEnv> noTools;
         if (emptyPath)
-            qputenv("PATH", emptyDir.path().toUtf8());
+            noTools.emplace("PATH", emptyDir.path().toUtf8());
 
         QSignalSpy notices(NoticeService::instance(), &NoticeService::shown);
         const QString text = config();

@@ -6,6 +6,7 @@
 #include "platform/method_channel.h"
 #include "profiles/template.h"
 #include "state/utils.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
 #include <QCoreApplication>
@@ -34,12 +35,12 @@ private Q_SLOTS:
         QVERIFY(!host::core_launch::childGetsNetAdmin());
         test::TempState state;
         host::NativeChannelHandler::registerWith(MethodChannel::native());
-        // Installed where pkexec cannot be found: the profile allows no authorisation.
-        const QByteArray path = qgetenv("PATH");
-        QTemporaryDir empty;
-        qputenv("PATH", empty.path().toUtf8());
-        QCOMPARE(callText(QStringLiteral("installProfile")), QStringLiteral("true"));
-        qputenv("PATH", path);
+        {
+            // Installed where pkexec cannot be found: the profile allows no authorisation.
+            QTemporaryDir empty;
+            const test::ScopedEnv noTools("PATH", empty.path().toUtf8());
+            QCOMPARE(callText(QStringLiteral("installProfile")), QStringLiteral("true"));
+        }
 
         const auto config = buildTemplate(std::nullopt, QStringLiteral("127.0.0.1:%1").arg(getUnusedPort()),
                                           uuidWithoutBash(), ClashModeType::rules, false, true, IPRoute::none,

@@ -1,7 +1,6 @@
 // ardoctl outbounds, and ardoctl config with a subscription, run as a program
 // against files, standard input and a subscription server on loopback.
-#include "network/local_servers.h"
-#include "profiles/parser/profile_parser.h"
+#include "support/local_server.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -120,13 +119,8 @@ private Q_SLOTS:
     void unreachableAddress() {
         QFETCH(QString, lang);
         QFETCH(QString, message);
-        quint16 port = 0;
-        {
-            LocalServer gone;
-            port = gone.port();
-        }
-        const Run run = ardoctl(
-            {"--lang", lang, "outbounds", QStringLiteral("http://127.0.0.1:%1/sub?token=s3cret").arg(port)});
+        const Run run = ardoctl({"--lang", lang, "outbounds",
+                                 QStringLiteral("http://127.0.0.1:%1/sub?token=s3cret").arg(closedPort())});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, message + QLatin1Char('\n'));
         QVERIFY(!run.err.contains(QStringLiteral("s3cret")));

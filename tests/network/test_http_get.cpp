@@ -1,13 +1,16 @@
 // httpGet and its two attempts against real servers and proxies on loopback.
-#include "network/local_servers.h"
 #include "service/blocking_wait.h"
 #include "service/http_get.h"
 #include "state/constants.h"
+#include "support/local_server.h"
+#include "support/scoped_env.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QtTest>
+
+#include <deque>
 
 using namespace ardo;
 using namespace ardo::test;
@@ -186,13 +189,12 @@ private Q_SLOTS:
         LocalServer server;
         LocalServer trap(LocalServer::Mode::Forward);
         const QByteArray trapUrl = "http://127.0.0.1:" + QByteArray::number(trap.port());
+        std::deque<ScopedEnv> proxyVariables; // a deque never moves what it holds
         for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy"})
-            qputenv(name, trapUrl);
+            proxyVariables.emplace_back(name, trapUrl);
         QNetworkProxyFactory::setUseSystemConfiguration(true);
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", trap.port()));
         auto restore = qScopeGuard([] {
-            for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy"})
-                qunsetenv(name);
             QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
             QNetworkProxyFactory::setUseSystemConfiguration(false);
         });

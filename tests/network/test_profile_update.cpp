@@ -1,12 +1,11 @@
 // ProfileItem::update against a real subscription server on loopback.
 #include "l10n/app_localizations.h"
-#include "network/local_servers.h"
-#include "profiles/parser/profile_parser.h"
 #include "profiles/profile_item.h"
 #include "service/blocking_wait.h"
 #include "service/http_get.h"
 #include "state/constants.h"
 #include "state/types.h"
+#include "support/local_server.h"
 
 #include <QtTest>
 

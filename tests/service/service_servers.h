@@ -1,14 +1,11 @@
-// Local stand-ins for the outside services of the service client: a PEP 503 index
-// built from the fixture script and served over HTTP, and a server that accepts
-// connections and never answers.
+// A local stand-in for the bootstrap pages of the service client: a PEP 503 index
+// built from the fixture script and served over HTTP.
 #pragma once
 
 #include "support/tiny_http_server.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -58,23 +55,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Accepts and keeps connections without ever answering: a time-out.
-class SilentServer {
-public:
-    SilentServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
-                m_kept << s;
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-    QList<QTcpSocket *> m_kept;
 };
 
 } // namespace ardo::test

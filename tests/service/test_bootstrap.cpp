@@ -7,6 +7,8 @@
 #include "service_servers.h"
 #include "state/preference_store.h"
 #include "support/await_task.h"
+#include "support/local_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
 #include <QDirIterator>
@@ -31,7 +33,7 @@ QStringList entriesBelow(const QString &dir) {
 
 class BootstrapTest : public QObject {
     Q_OBJECT
-    test::SilentServer silent;
+    test::LocalServer silent{test::LocalServer::Mode::Hold}; // a time-out
     test::TinyHttpServer api500;
     std::unique_ptr<test::PackageIndex> index;
     ojson data;
@@ -46,7 +48,7 @@ private Q_SLOTS:
         data = ojson::parse("{\"api_url\":[],\"contact_url\":[\"http://127.0.0.1:9/c\"],"
                             "\"official_url\":[\"http://127.0.0.1:9/o\"],\"version\":{\"current\":\"1.0.0\"},"
                             "\"prices\":{\"payments\":{\"other\":[]}}}");
-        data["api_url"] = {(silent.base() + QStringLiteral("/api")).toStdString(),
+        data["api_url"] = {silent.url(QStringLiteral("/api")).toString().toStdString(),
                            (QString::fromLatin1(api500.base()) + QStringLiteral("/api")).toStdString()};
         index = std::make_unique<test::PackageIndex>(data);
         QVERIFY(index->ok);
@@ -65,7 +67,7 @@ private Q_SLOTS:
         test::TempState state;
         const QStringList pages{QString::fromLatin1(index->server.base()) +
                                     QStringLiteral("/simple/missing/"),
-                                silent.base() + QStringLiteral("/simple/pkg/"), index->page("wheels"),
+                                silent.url(QStringLiteral("/simple/pkg/")).toString(), index->page("wheels"),
                                 index->page("nodata"), index->page("good")};
         const auto outcome = test::waitOutcome(readUpdateData(pages));
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
@@ -133,10 +135,12 @@ private Q_SLOTS:
     }
 
     void oversizedPageFailsAndLeavesNothing() {
-        qputenv("ARDO_BOOTSTRAP_MAX_UNPACKED", "1048576");
         QTemporaryDir tmp;
-        const auto text = QCoro::waitFor(readUpdateData2(index->page("bomb"), tmp.path()));
-        qunsetenv("ARDO_BOOTSTRAP_MAX_UNPACKED");
+        QString text;
+        {
+            const test::ScopedEnv bound("ARDO_BOOTSTRAP_MAX_UNPACKED", "1048576");
+            text = QCoro::waitFor(readUpdateData2(index->page("bomb"), tmp.path()));
+        }
         QCOMPARE(text, QString());
         QVERIFY(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         // The good page also leaves its directory clean.
@@ -146,7 +150,7 @@ private Q_SLOTS:
 
     void cacheAndRefresh() {
         test::TempState state;
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
+        const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
         const auto downloads = [this] { return index->hits.value("/simple/good/"); };
         auto &prefs = PreferenceStore::instance();
         int before = downloads();
@@ -193,7 +197,6 @@ private Q_SLOTS:
             QCoro::waitFor(user._getInfo(false));
             QCOMPARE(downloads(), before + 1);
         }
-        qunsetenv("ARDO_BOOTSTRAP_INDEX_URLS");
     }
 
     // A fresh document that lacks one of the required lists fails the load and leaves
@@ -213,7 +216,7 @@ private Q_SLOTS:
         auto &prefs = PreferenceStore::instance();
         const QString previous = QString::fromStdString(data.dump());
         prefs.setString(QString::fromLatin1(kBackupContentKey), previous);
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", incompleteIndex.page("good").toUtf8());
+        const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", incompleteIndex.page("good").toUtf8());
         User user;
         QVERIFY(QCoro::waitFor(user._getInfo(false)) == data); // from the stored text
         const QString error = test::waitOutcome(user._getInfo(true)).error;
@@ -221,12 +224,11 @@ private Q_SLOTS:
         QCOMPARE(incompleteIndex.hits.value("/simple/good/"), 1);
         QCOMPARE(*prefs.getString(QString::fromLatin1(kBackupContentKey)), previous);
         QVERIFY(user.info && *user.info == data);
-        qunsetenv("ARDO_BOOTSTRAP_INDEX_URLS");
     }
 
     void addressProbing() {
         test::TempState state;
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
+        const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
         User user;
         // The first address times out, the second answers 500: the second is chosen.
         const QString api = QCoro::waitFor(user.getAPIAddress());
@@ -234,7 +236,6 @@ private Q_SLOTS:
         // No contact address answers, even after a forced refresh.
         const QString error = test::waitError(user.openContactURL());
         QCOMPARE(error, QStringLiteral("Failed to read update data contact_url"));
-        qunsetenv("ARDO_BOOTSTRAP_INDEX_URLS");
     }
 
     void versions_data() {

@@ -1,6 +1,5 @@
 // Orders and payments against a local backend and payment page, the store-purchase
 // flow with a double of the store interface, and the IP lookup's two services.
-#include "l10n/app_localizations.h"
 #include "service/http_get.h"
 #include "service/ip_location.h"
 #include "service/url_opener.h"
@@ -9,10 +8,9 @@
 #include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
-#include "support/await_task.h"
+#include "support/scoped_env.h"
 #include "support/temp_state.h"
 
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -429,8 +427,8 @@ private Q_SLOTS:
             return r.path == "/json" ? test::TinyHttpServer::Response{200, fallback, "a/j"}
                                      : test::TinyHttpServer::Response{404, "", "a/j"};
         });
-        qputenv("ARDO_IP_LOOKUP_PRIMARY", one.base());
-        qputenv("ARDO_IP_LOOKUP_FALLBACK", two.base());
+        const test::ScopedEnv primaryService("ARDO_IP_LOOKUP_PRIMARY", one.base());
+        const test::ScopedEnv fallbackService("ARDO_IP_LOOKUP_FALLBACK", two.base());
         resetCurrentIPInfo();
         const auto r = QCoro::waitFor(getLocalIP());
         if (text.isNull()) {

@@ -108,7 +108,6 @@ public:
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
-    QString address() const { return m_address; }
     QString hostPort() const { return m_address + QLatin1Char(':') + QString::number(kPort); }
     QString url(const QString &path = QStringLiteral("/hello.txt")) const {
         return QStringLiteral("http://") + hostPort() + path;

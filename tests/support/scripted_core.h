@@ -27,10 +27,8 @@ struct ScriptedCore {
     bool proxiesDown = false; // node reads fail, liveness reads still answer
     int failFirst = 0;
     int requests = 0;
-    int trafficReads = 0;               // requests to /connections alone
-    QStringList calls;                  // "PUT /proxies/proxy {...}" and the like
-    QByteArray proxiesBody;             // empty: the proxies.json fixture
-    QJsonObject groupDelays{{"A", 50}}; // answer of a group latency test
+    int trafficReads = 0; // requests to /connections alone
+    QStringList calls;    // "PUT /proxies/proxy {...}" and the like
 
     ScriptedCore() {
         auto fail = [] {
@@ -50,8 +48,6 @@ struct ScriptedCore {
             ++requests;
             if (down || proxiesDown)
                 return fail();
-            if (!proxiesBody.isEmpty())
-                return QHttpServerResponse("application/json", proxiesBody);
             QFile f(QStringLiteral(ARDO_FIXTURES_DIR "/core/proxies.json"));
             f.open(QIODevice::ReadOnly);
             return QHttpServerResponse("application/json", f.readAll());
@@ -66,7 +62,7 @@ struct ScriptedCore {
         });
         server.route(QStringLiteral("/group/proxy/delay"), [this] {
             calls << QStringLiteral("GET /group/proxy/delay");
-            return QHttpServerResponse(groupDelays);
+            return QHttpServerResponse(QJsonObject{{"A", 50}});
         });
         server.route(QStringLiteral("/proxies/<arg>/delay"), [this](const QString &name) {
             calls << QStringLiteral("GET /proxies/%1/delay").arg(name);

@@ -1,11 +1,12 @@
-// Small HTTP servers on 127.0.0.1 for the network tests: a subscription or web
-// server whose answer each test chooses (including silence and a slow drip), and
-// an HTTP proxy that forwards plain-HTTP requests, standing in for the core's
-// always-direct inbound.
+// Small HTTP servers on 127.0.0.1 for tests: a subscription or web server whose
+// answer each test chooses (including silence and a slow drip), an HTTP proxy that
+// forwards plain-HTTP requests, standing in for the core's always-direct inbound,
+// and a loopback port where nothing listens.
 #pragma once
 
+#include "support/tiny_http_server.h"
+
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,11 +17,8 @@
 
 namespace ardo::test {
 
-struct SeenRequest {
-    QByteArray method;
-    QByteArray target;
-    QList<QPair<QByteArray, QByteArray>> headers;
-
+// What LocalServer saw of a request; header names compare without case.
+struct SeenRequest : RequestHead {
     QByteArray header(const QByteArray &name) const {
         for (const auto &[key, value] : headers)
             if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -86,23 +84,9 @@ private:
                 if (end < 0)
                     return;
                 *handled = true;
-                handle(socket, parse(buffer->left(end)));
+                handle(socket, SeenRequest{parseRequestHead(buffer->left(end))});
             });
         }
-    }
-
-    static SeenRequest parse(const QByteArray &head) {
-        SeenRequest request;
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
-        }
-        return request;
     }
 
     void handle(QTcpSocket *socket, const SeenRequest &request) {
