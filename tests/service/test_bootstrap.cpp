@@ -238,6 +238,17 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Failed to read update data contact_url"));
     }
 
+    // Package names are settings of their own: the pages name them as {packageN}.
+    void packageNamesFillThePages() {
+        const test::ScopedEnv pages(
+            "ARDO_BOOTSTRAP_INDEX_URLS",
+            "http://a/simple/{package1}/ http://b/pypi/simple/{package3}/ http://c/x/");
+        const test::ScopedEnv first("ARDO_BOOTSTRAP_PACKAGE_1", "first-pkg");
+        const test::ScopedEnv third("ARDO_BOOTSTRAP_PACKAGE_3", "third-pkg");
+        QCOMPARE(bootstrapIndexUrls(), (QStringList{"http://a/simple/first-pkg/",
+                                                    "http://b/pypi/simple/third-pkg/", "http://c/x/"}));
+    }
+
     void versions_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
