@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 101);
+        QCOMPARE(kMessageCount, 112);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 44);
-        QCOMPARE(hkOverrides, 81);
+        QCOMPARE(twOverrides, 48);
+        QCOMPARE(hkOverrides, 85);
     }
 
     void variantTexts_data() {

@@ -8,7 +8,5 @@ enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
 AppLifecycleState appLifecycleState();
 void setAppLifecycleState(AppLifecycleState state);
-// Follows the GUI application's state (active = resumed); a headless process stays resumed.
-void followApplicationState();
 
 } // namespace ardo

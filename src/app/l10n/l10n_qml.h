@@ -118,6 +118,17 @@ class L10n : public QObject {
     Q_PROPERTY(QString chooseSubscription READ get_chooseSubscription NOTIFY languageChanged)
     Q_PROPERTY(QString pay READ get_pay NOTIFY languageChanged)
     Q_PROPERTY(QString pleaseChoosePlan READ get_pleaseChoosePlan NOTIFY languageChanged)
+    Q_PROPERTY(QString connected READ get_connected NOTIFY languageChanged)
+    Q_PROPERTY(QString windowMinimize READ get_windowMinimize NOTIFY languageChanged)
+    Q_PROPERTY(QString windowMaximize READ get_windowMaximize NOTIFY languageChanged)
+    Q_PROPERTY(QString windowRestore READ get_windowRestore NOTIFY languageChanged)
+    Q_PROPERTY(QString windowClose READ get_windowClose NOTIFY languageChanged)
+    Q_PROPERTY(QString nodeOptions READ get_nodeOptions NOTIFY languageChanged)
+    Q_PROPERTY(QString speedGraph READ get_speedGraph NOTIFY languageChanged)
+    Q_PROPERTY(QString toggleBrightness READ get_toggleBrightness NOTIFY languageChanged)
+    Q_PROPERTY(QString updateTip READ get_updateTip NOTIFY languageChanged)
+    Q_PROPERTY(QString copyUserIdTip READ get_copyUserIdTip NOTIFY languageChanged)
+    Q_PROPERTY(QString language READ get_language NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -227,6 +238,17 @@ public:
     QString get_chooseSubscription() const { return appLocalizations().chooseSubscription(); }
     QString get_pay() const { return appLocalizations().pay(); }
     QString get_pleaseChoosePlan() const { return appLocalizations().pleaseChoosePlan(); }
+    QString get_connected() const { return appLocalizations().connected(); }
+    QString get_windowMinimize() const { return appLocalizations().windowMinimize(); }
+    QString get_windowMaximize() const { return appLocalizations().windowMaximize(); }
+    QString get_windowRestore() const { return appLocalizations().windowRestore(); }
+    QString get_windowClose() const { return appLocalizations().windowClose(); }
+    QString get_nodeOptions() const { return appLocalizations().nodeOptions(); }
+    QString get_speedGraph() const { return appLocalizations().speedGraph(); }
+    QString get_toggleBrightness() const { return appLocalizations().toggleBrightness(); }
+    QString get_updateTip() const { return appLocalizations().updateTip(); }
+    QString get_copyUserIdTip() const { return appLocalizations().copyUserIdTip(); }
+    QString get_language() const { return appLocalizations().language(); }
 
 Q_SIGNALS:
     void languageChanged();

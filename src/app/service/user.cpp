@@ -133,6 +133,7 @@ QCoro::Task<> User::init(GlobalProvider *state) {
     } catch (const std::exception &e) {
         logError() << "device identity failed:" << exceptionText(e);
     }
+    Q_EMIT identityChanged();
     const auto loaded = co_await getInfo();
     if (loaded.isFailure())
         logInfo() << "bootstrap data not loaded at start-up";
@@ -190,8 +191,13 @@ QCoro::Task<ojson> User::_getInfo(bool force) {
         prefs.setString(QString::fromLatin1(kLastRefreshTimeKey), isoDateTime(now));
     }
     if (info->contains("version") && (*info)["version"].is_object() &&
-        (*info)["version"].contains("current") && (*info)["version"]["current"].is_string())
-        currentVersion = QString::fromStdString((*info)["version"]["current"].get<std::string>());
+        (*info)["version"].contains("current") && (*info)["version"]["current"].is_string()) {
+        const QString announced = QString::fromStdString((*info)["version"]["current"].get<std::string>());
+        if (announced != currentVersion) {
+            currentVersion = announced;
+            Q_EMIT identityChanged();
+        }
+    }
     co_return ojson(*info);
 }
 
@@ -275,17 +281,17 @@ QCoro::Task<> noticeOnFailure(QCoro::Task<> open) {
 
 } // namespace
 
-void User::openPrivacyPage() {
-    noticeOnFailure(openPrivacy());
+QCoro::QmlTask User::openPrivacyPage() {
+    return noticeOnFailure(openPrivacy());
 }
-void User::openContactPage() {
-    noticeOnFailure(openContactURL());
+QCoro::QmlTask User::openContactPage() {
+    return noticeOnFailure(openContactURL());
 }
-void User::openOfficialWebsite() {
-    noticeOnFailure(openOfficialWebsiteURL());
+QCoro::QmlTask User::openOfficialWebsite() {
+    return noticeOnFailure(openOfficialWebsiteURL());
 }
-void User::openUpdatePage() {
-    noticeOnFailure(openUpddateURL());
+QCoro::QmlTask User::openUpdatePage() {
+    return noticeOnFailure(openUpddateURL());
 }
 
 void User::payOrderFor(const QString &profileId) {

@@ -14,6 +14,7 @@
 #include "state/simple_mutex.h"
 #include "state/types.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -79,6 +80,9 @@ class User : public QObject {
     QML_UNCREATABLE("owned by the store")
     Q_PROPERTY(ardo::PendingQuestion *paymentQuestion READ paymentQuestion CONSTANT)
     Q_PROPERTY(ardo::PendingQuestion *confirmQuestion READ confirmQuestion CONSTANT)
+    Q_PROPERTY(QString userId MEMBER userId NOTIFY identityChanged)
+    Q_PROPERTY(QString deviceInfo MEMBER deviceInfo NOTIFY identityChanged)
+    Q_PROPERTY(QString currentVersion MEMBER currentVersion NOTIFY identityChanged)
 
 public:
     // A null store means the platform has none.
@@ -139,16 +143,21 @@ public:
     PendingQuestion *paymentQuestion() const { return m_paymentQuestion; }
     PendingQuestion *confirmQuestion() const { return m_confirmQuestion; }
 
-    // For the pages: each starts the operation and returns at once; failures reach
-    // the user as notices. Profiles are named by id.
-    Q_INVOKABLE void openPrivacyPage();
-    Q_INVOKABLE void openContactPage();
-    Q_INVOKABLE void openOfficialWebsite();
-    Q_INVOKABLE void openUpdatePage();
+    // For the pages: each starts the operation; failures reach the user as notices.
+    // The page openers answer when done, so a page can guard its row meanwhile.
+    // Profiles are named by id.
+    Q_INVOKABLE QCoro::QmlTask openPrivacyPage();
+    Q_INVOKABLE QCoro::QmlTask openContactPage();
+    Q_INVOKABLE QCoro::QmlTask openOfficialWebsite();
+    Q_INVOKABLE QCoro::QmlTask openUpdatePage();
     Q_INVOKABLE void payOrderFor(const QString &profileId);
     Q_INVOKABLE void validateOrderFor(bool payIfUnpaid, const QString &profileId);
     // The plans of a locale key as the page's model: a list of {tab, item: [...]}.
     Q_INVOKABLE QVariant priceTabsFor(const QString &localeKey) const;
+
+Q_SIGNALS:
+    // The user id, the device description or the announced version changed.
+    void identityChanged();
 
 private:
     OrderParameters orderParameters(const ProfileItem &profile) const;

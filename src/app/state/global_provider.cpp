@@ -99,13 +99,25 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
     userAPI = new User(nullptr, this); // no platform store on this system
     m_language = QLocale::system().name();
     setCurrentLanguage(m_language);
+    connect(this, &GlobalProvider::coreStatusChanged, this, &GlobalProvider::fallBackFromNodes);
+    connect(this, &GlobalProvider::screenIndexChanged, this, &GlobalProvider::fallBackFromNodes);
     if (options.startInit)
         init();
 }
 
 GlobalProvider::~GlobalProvider() = default;
 
+namespace {
+GlobalProvider *g_installedStore = nullptr;
+}
+
+void GlobalProvider::useInstance(GlobalProvider *store) {
+    g_installedStore = store;
+}
+
 GlobalProvider *GlobalProvider::instance() {
+    if (g_installedStore)
+        return g_installedStore;
     static auto *store = new GlobalProvider(Options{});
     return store;
 }

@@ -14,6 +14,7 @@
 #include "ui/node_list_model.h"
 #include "ui/profile_list_model.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,8 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(ardo::PendingQuestion *consentQuestion READ consentQuestion CONSTANT)
     Q_PROPERTY(ardo::User *userAPI READ userApiObject CONSTANT)
     Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectedNodeChanged)
+    Q_PROPERTY(QString selectedNodeNow READ selectedNodeNow NOTIFY selectedNodeChanged)
+    Q_PROPERTY(int allNodesCount READ allNodesCount NOTIFY proxyNodesChanged)
 
     // Saved settings.
     Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
@@ -84,6 +87,9 @@ public:
 
     // The process-wide store, created on first use.
     static GlobalProvider *instance();
+    // For tests and tools only: makes a store built beforehand the process-wide one.
+    // Must come before the first instance() call; the caller keeps ownership.
+    static void useInstance(GlobalProvider *store);
     // QML's singleton is instance(). The QML engine constructs a singleton itself when
     // the class is default-constructible, so there is no public default constructor.
     static GlobalProvider *create(QQmlEngine *, QJSEngine *);
@@ -199,7 +205,25 @@ public:
     QCoro::Task<Result<int>> updateAllDelay();
     QCoro::Task<> changeRouteMode(ClashModeType mode);
     QString selectedNodeName() const { return selectedNode ? selectedNode->name : QString(); }
+    QString selectedNodeNow() const { return selectedNode ? selectedNode->now : QString(); }
+    int allNodesCount() const { return static_cast<int>(allNodes.size()); }
     void setSelectedNode(const NodeItem &node);
+    // What the pages call. Each starts the store's operation; failures reach the user
+    // as notices from the operation itself.
+    // The connect control: nothing while busy; otherwise leaves the shop and stops a
+    // running core or connects.
+    Q_INVOKABLE void pressConnect();
+    // The mode selector: ignored unless the core runs; a failed switch keeps the choice.
+    Q_INVOKABLE void chooseRouteMode(int mode);
+    // A node card: selects it at once and tells the core.
+    Q_INVOKABLE void tapNode(const QString &name);
+    Q_INVOKABLE void testNode(const QString &name);
+    // Answers when the test of all nodes has finished.
+    Q_INVOKABLE QCoro::QmlTask testAllNodes();
+    Q_INVOKABLE double cacheSize() const;
+    // Deletes the core's cache file and says how it went.
+    Q_INVOKABLE void cleanCache();
+
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
     // The service client exists from construction, so that the pages can bind to its
@@ -244,6 +268,8 @@ Q_SIGNALS:
     void preferenceSaved();
 
 private:
+    // The Nodes page exists only while the core runs; otherwise Home is shown.
+    void fallBackFromNodes();
     void emitAllFieldSignals();
     void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
     QCoro::Task<> runInit();

@@ -31,7 +31,7 @@ void carryOver(QList<NodeItem> &all, const QList<NodeItem> &shown) {
 } // namespace
 
 void GlobalProvider::setSelectedNode(const NodeItem &node) {
-    const bool differs = !selectedNode || selectedNode->name != node.name;
+    const bool differs = !selectedNode || selectedNode->name != node.name || selectedNode->now != node.now;
     selectedNode = node;
     if (differs)
         Q_EMIT selectedNodeChanged();

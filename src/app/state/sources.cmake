@@ -11,6 +11,7 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile_operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/node_operations.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pending_question.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
 )

@@ -1,30 +1,27 @@
 #include "state/startup.h"
 
-#include "core/app_lifecycle.h"
 #include "platform/single_instance.h"
 #include "state/global_provider.h"
 #include "state/logger.h"
+#include "ui/shell/qml_setup.h"
 #include "ui/tray.h"
 #include "ui/window_controller.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 namespace ardo {
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("Noto Color Emoji")});
     QApplication::setFont(font);
 
-    followApplicationState();
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    setUpQml(engine);
     // The store is created once and lives for the process; QML reaches it as a singleton.
     GlobalProvider::instance();
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
@@ -33,9 +30,10 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
         return 1;
     }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    // The window decides whether the core is polled: shown and active means resumed.
     WindowController::instance()->attach(window);
 
-    Tray tray;
+    Tray tray(GlobalProvider::instance());
     tray.setup();
 
     // Links and arguments from later launches reach the running program.

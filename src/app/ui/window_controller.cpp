@@ -1,5 +1,7 @@
 #include "ui/window_controller.h"
 
+#include "core/app_lifecycle.h"
+
 #include <QCloseEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -20,8 +22,31 @@ WindowController *WindowController::create(QQmlEngine *, QJSEngine *) {
 
 void WindowController::attach(QQuickWindow *window) {
     m_window = window;
-    if (window)
-        window->installEventFilter(this);
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    // A window hidden to the tray gives back its graphics context and scene graph.
+    window->setPersistentGraphics(false);
+    window->setPersistentSceneGraph(false);
+    connect(window, &QWindow::visibleChanged, this, &WindowController::followWindowState);
+    connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);
+    connect(window, &QWindow::windowStateChanged, this, [this] {
+        followWindowState();
+        Q_EMIT maximizedChanged();
+    });
+    followWindowState();
+}
+
+// The polling loop asks the core only while the window is shown and active.
+void WindowController::followWindowState() {
+    if (!m_window)
+        return;
+    if (!m_window->isVisible() || m_window->windowState() == Qt::WindowMinimized)
+        setAppLifecycleState(AppLifecycleState::hidden);
+    else if (m_window->isActive())
+        setAppLifecycleState(AppLifecycleState::resumed);
+    else
+        setAppLifecycleState(AppLifecycleState::inactive);
 }
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event) {
@@ -44,8 +69,34 @@ void WindowController::showWindow() {
 }
 
 void WindowController::hideWindow() {
+    if (!m_window)
+        return;
+    m_window->hide();
+    m_window->setFlag(Qt::Tool, true); // off the task bar until shown again
+    m_window->releaseResources();
+}
+
+void WindowController::startMove() {
     if (m_window)
-        m_window->hide();
+        m_window->startSystemMove();
+}
+
+void WindowController::minimize() {
+    if (m_window)
+        m_window->showMinimized();
+}
+
+void WindowController::toggleMaximized() {
+    if (!m_window)
+        return;
+    if (isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+bool WindowController::isMaximized() const {
+    return m_window && m_window->windowState() == Qt::WindowMaximized;
 }
 
 void WindowController::receiveArguments(const QStringList &arguments) {

@@ -17,6 +17,7 @@ class WindowController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(bool maximized READ isMaximized NOTIFY maximizedChanged)
 public:
     static WindowController *instance();
     static WindowController *create(QQmlEngine *, QJSEngine *);
@@ -24,15 +25,22 @@ public:
     void attach(QQuickWindow *window);
     Q_INVOKABLE void showWindow();
     Q_INVOKABLE void hideWindow();
+    // The title strip's controls of the frameless window.
+    Q_INVOKABLE void startMove();
+    Q_INVOKABLE void minimize();
+    Q_INVOKABLE void toggleMaximized();
+    bool isMaximized() const;
     // Arguments of this or a later launch; URL links among them are announced.
     void receiveArguments(const QStringList &arguments);
 
 Q_SIGNALS:
     void protocolUrlReceived(const QString &url);
+    void maximizedChanged();
 
 private:
     WindowController() = default;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void followWindowState();
     QPointer<QQuickWindow> m_window;
 };
 

@@ -3,24 +3,20 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ArdoVPN.App
 
-// Asked after the payment page was opened. Its options are the cancel label (answer 0)
-// and the refresh label (answer 1); closing it otherwise dismisses the question.
+// Asked before IPv6 is switched on; only Confirm switches it on.
 Dialog {
     id: dialog
 
-    required property PendingQuestion question
-
-    objectName: "confirmOrder"
+    objectName: "ipv6Dialog"
     modal: true
+    parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(480, parent ? parent.width - 48 : 480)
-    title: question.title
+    title: L10n.confirm
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    visible: question.active
-    onRejected: question.dismiss()
 
     contentItem: Label {
-        text: dialog.question.text
+        text: L10n.ipv6Warning
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
@@ -32,18 +28,25 @@ Dialog {
             Layout.fillWidth: true
         }
         Button {
-            objectName: "confirmCancel"
+            objectName: "ipv6Cancel"
             flat: true
-            text: dialog.question.options[0] ?? ""
+            text: L10n.cancel
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             Layout.bottomMargin: 8
-            onClicked: dialog.question.answer(0)
+            onClicked: dialog.close()
         }
         Button {
-            objectName: "confirmRefresh"
+            objectName: "ipv6Confirm"
             highlighted: true
-            text: dialog.question.options[1] ?? ""
+            text: L10n.confirm
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             Layout.bottomMargin: 8
-            onClicked: dialog.question.answer(1)
+            onClicked: {
+                dialog.close();
+                GlobalProvider.proxyIpv6 = true;
+            }
         }
         Item {
             Layout.fillWidth: true

@@ -10,6 +10,7 @@ Dialog {
 
     required property PendingQuestion question
 
+    objectName: "consentDialog"
     modal: true
     anchors.centerIn: parent
     width: Math.min(480, parent ? parent.width - 48 : 480)
@@ -28,8 +29,11 @@ Dialog {
         spacing: 8
 
         Button {
+            objectName: "consentPrivacy"
             flat: true
             text: dialog.question.options[0] ?? ""
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             font.underline: true
             Layout.leftMargin: 8
             onClicked: GlobalProvider.userAPI.openPrivacyPage()
@@ -38,13 +42,19 @@ Dialog {
             Layout.fillWidth: true
         }
         Button {
+            objectName: "consentCancel"
             flat: true
             text: dialog.question.options[1] ?? ""
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             onClicked: dialog.question.answer(false)
         }
         Button {
+            objectName: "consentAgree"
             highlighted: true
             text: dialog.question.options[2] ?? ""
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
             Layout.rightMargin: 8
             onClicked: dialog.question.answer(true)
         }

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// The one notice area. Error notices use the error-container colours and warnings the
+// notice's default colours; both sit at the top trailing edge and stay until closed.
+// Plain notices sit top centre in the primary-container colour and close themselves
+// (the service runs the timer).
+Pane {
+    id: bar
+
+    readonly property bool trailing: NoticeService.kind !== NoticeService.Plain
+    readonly property color textColour: NoticeService.kind === NoticeService.Error ? Colors.onErrorContainer
+                                        : NoticeService.kind === NoticeService.Warning ? Colors.inverseOnSurface
+                                        : Colors.onPrimaryContainer
+
+    objectName: "noticeBar"
+    visible: NoticeService.visible
+    width: Math.min(implicitWidth, parent ? parent.width - 24 : implicitWidth)
+    Material.elevation: 6
+    Material.background: NoticeService.kind === NoticeService.Error ? Colors.errorContainer
+                         : NoticeService.kind === NoticeService.Warning ? Colors.inverseSurface
+                         : Colors.primaryContainer
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: NoticeService.text
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        Label {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 520
+            text: NoticeService.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: bar.textColour
+        }
+        ToolButton {
+            objectName: "noticeClose"
+            visible: NoticeService.closable
+            Accessible.name: L10n.windowClose
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
+            onClicked: NoticeService.dismiss()
+            contentItem: Icon {
+                name: "close"
+                size: 18
+                color: bar.textColour
+            }
+        }
+    }
+}

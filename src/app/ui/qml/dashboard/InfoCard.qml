@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// "Info": this machine's description and the node in use.
+CardFrame {
+    title: L10n.infoTitle
+    symbol: "info_outline"
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 20
+
+        RowLayout {
+            spacing: 5
+            Layout.fillWidth: true
+
+            Icon {
+                name: "badge"
+                size: 20
+                color: Colors.onSurfaceVariant
+            }
+            Label {
+                text: L10n.device
+                textFormat: Text.PlainText
+                font.pointSize: 11.5
+            }
+            Label {
+                objectName: "deviceInfo"
+                text: GlobalProvider.userAPI.deviceInfo
+                textFormat: Text.PlainText
+                font.pointSize: 11.5
+                color: Colors.onSurfaceVariant
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+        }
+        RowLayout {
+            spacing: 5
+            Layout.fillWidth: true
+
+            Icon {
+                name: "signal_cellular_alt"
+                size: 20
+                color: Colors.onSurfaceVariant
+            }
+            Label {
+                text: L10n.remoteServer
+                textFormat: Text.PlainText
+                font.pointSize: 11.5
+            }
+            EmojiText {
+                objectName: "remoteNode"
+                visible: GlobalProvider.coreStatus === 2
+                source: GlobalProvider.selectedNodeName === "" ? ""
+                        : Format.remoteNodeText(GlobalProvider.selectedNodeName, GlobalProvider.selectedNodeNow, L10n.autoSelect)
+                color: Colors.onSurfaceVariant
+                horizontalAlignment: Text.AlignRight
+                Layout.fillWidth: true
+            }
+            Item {
+                visible: GlobalProvider.coreStatus !== 2
+                Layout.fillWidth: true
+            }
+            Icon {
+                visible: GlobalProvider.coreStatus !== 2
+                name: "warning"
+                size: 18
+                color: Colors.grey
+            }
+            Label {
+                objectName: "remoteStopped"
+                visible: GlobalProvider.coreStatus !== 2
+                text: L10n.stopped
+                textFormat: Text.PlainText
+                color: Colors.grey
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// "Network Status": the core's four counters, and the speed of the last minute.
+CardFrame {
+    title: L10n.networkStatus
+    symbol: "leaderboard"
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 15
+            Layout.rightMargin: 15
+
+            StatusCell {
+                objectName: "uploadCell"
+                symbol: "arrow_upward"
+                label: L10n.upload
+                value: GlobalProvider.uploadTotal
+                isBytes: true
+            }
+            StatusCell {
+                objectName: "downloadCell"
+                symbol: "arrow_downward"
+                label: L10n.download
+                value: GlobalProvider.downloadTotal
+                isBytes: true
+            }
+            StatusCell {
+                objectName: "memoryCell"
+                symbol: "memory"
+                label: L10n.memoryLabel
+                value: GlobalProvider.memory
+                isBytes: true
+            }
+            StatusCell {
+                objectName: "linksCell"
+                symbol: "link"
+                label: L10n.links
+                value: GlobalProvider.connections
+                isBytes: false
+            }
+        }
+        SpeedGraph {
+            objectName: "speedGraph"
+            visible: GlobalProvider.coreStatus === 2
+            history: SpeedHistory
+            uploadColor: Colors.tertiary
+            downloadColor: Colors.primary
+            gridColor: Colors.outlineVariant
+            implicitHeight: 60
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Chart
+            Accessible.name: L10n.speedGraph
+            Accessible.description: L10n.upload + " " + Format.formatBytes(SpeedHistory.lastUpload) + "/s, "
+                                    + L10n.download + " " + Format.formatBytes(SpeedHistory.lastDownload) + "/s"
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// "Router": the three routing modes. A choice counts only while the core runs.
+CardFrame {
+    title: L10n.routeMode
+    symbol: "all_inclusive"
+
+    Row {
+        id: segments
+        anchors.horizontalCenter: parent.horizontalCenter
+
+        Repeater {
+            model: [
+                { "symbol": "call_split", "label": L10n.modeRules },
+                { "symbol": "call_merge", "label": L10n.modeProxy },
+                { "symbol": "arrow_upward", "label": L10n.modeDirect }
+            ]
+
+            SegmentButton {
+                required property var modelData
+                required property int index
+                objectName: "mode" + index
+                symbol: modelData.symbol
+                label: modelData.label
+                checked: GlobalProvider.routeType === index
+                first: index === 0
+                last: index === 2
+                onClicked: GlobalProvider.chooseRouteMode(index)
+            }
+        }
+    }
+}

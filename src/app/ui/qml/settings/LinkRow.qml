@@ -1,0 +1,9 @@
+import QtQuick
+import QtQuick.Controls
+import ArdoVPN.App
+
+// A row that opens one of the vendor's pages.
+SettingRow {
+    Accessible.role: Accessible.Link
+    Accessible.onPressAction: clicked()
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// Version, user id, the vendor's pages, language, theme and the core settings. Every
+// setting is saved at once; core settings apply at the next connect.
+Page {
+    id: page
+
+    property bool isUpdating: false
+    property bool isOpeningWebsite: false
+    property bool isContacting: false
+
+    objectName: "settingsPage"
+    background: Rectangle {
+        color: Colors.surface
+    }
+    header: PageHeader {
+        title: L10n.appSettings
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: rows.implicitHeight + 30
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: rows
+            x: 15
+            y: 15
+            width: parent.width - 30
+            spacing: 0
+
+            VersionRow {
+                busy: page.isUpdating
+                onUpdateRequested: {
+                    page.isUpdating = true;
+                    GlobalProvider.userAPI.openUpdatePage().then(() => page.isUpdating = false);
+                }
+            }
+            UserIdRow {}
+            LinkRow {
+                objectName: "websiteRow"
+                symbol: "launch"
+                title: L10n.openOfficialWebsite
+                busy: page.isOpeningWebsite
+                onClicked: {
+                    if (page.isOpeningWebsite)
+                        return;
+                    page.isOpeningWebsite = true;
+                    GlobalProvider.userAPI.openOfficialWebsite().then(() => page.isOpeningWebsite = false);
+                }
+            }
+            LinkRow {
+                objectName: "privacyRow"
+                symbol: "privacy_tip"
+                title: L10n.privacyPolicy
+                onClicked: GlobalProvider.userAPI.openPrivacyPage()
+            }
+            LinkRow {
+                objectName: "contactRow"
+                symbol: "contact_support"
+                title: L10n.contactUs
+                busy: page.isContacting
+                onClicked: {
+                    if (page.isContacting)
+                        return;
+                    page.isContacting = true;
+                    GlobalProvider.userAPI.openContactPage().then(() => page.isContacting = false);
+                }
+            }
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            LanguageRow {}
+            ThemeRow {}
+            CoreSettingsGroup {
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

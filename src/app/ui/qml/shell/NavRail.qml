@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ArdoVPN.App
+
+// The side rail of the wider layouts: symbols only, or labels and the theme switch
+// when extended. It grows and slides in on the second half of the layout progress.
+Item {
+    id: rail
+
+    property real progress: 0
+    property bool extended: false
+    readonly property real fullWidth: extended ? 250 : 80
+    readonly property var motion: Format.navMotion(progress)
+
+    objectName: "navRail"
+    width: fullWidth * motion.railSize
+    visible: width > 0
+    clip: true
+
+    Rectangle {
+        id: body
+        width: rail.fullWidth
+        height: parent.height
+        x: -rail.fullWidth * (1 - rail.motion.railSlide)
+        color: Colors.surface
+
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            contentHeight: column.implicitHeight
+            // Short windows scroll the rail rather than clip the theme block.
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            ColumnLayout {
+                id: column
+                width: parent.width
+                spacing: 6
+
+                Item {
+                    implicitHeight: 8
+                }
+                Repeater {
+                    model: Format.destinations(GlobalProvider.coreStatus)
+
+                    Destination {
+                        required property int modelData
+                        screen: modelData
+                        showLabel: rail.extended
+                        Layout.fillWidth: rail.extended
+                        Layout.preferredWidth: rail.extended ? -1 : 56
+                        Layout.preferredHeight: rail.extended ? 48 : 40
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                }
+                Item {
+                    Layout.fillHeight: true
+                    implicitHeight: 24
+                }
+                ThemeSwitchBlock {
+                    visible: rail.extended
+                    Layout.fillWidth: true
+                }
+                BrightnessButton {
+                    visible: !rail.extended
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 12
+                }
+            }
+        }
+    }
+}

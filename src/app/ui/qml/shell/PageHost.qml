@@ -1,0 +1,32 @@
+import QtQuick
+import ArdoVPN.App
+
+// The page of the current screen index. Only the shown page exists: the others are
+// created when chosen and released when left, and no page exists while the window
+// is hidden to the tray.
+Item {
+    Loader {
+        id: loader
+        objectName: "pageLoader"
+        anchors.fill: parent
+        active: Window.visibility !== Window.Hidden
+        sourceComponent: [dashboard, profiles, settings, nodes][GlobalProvider.screenIndex] ?? dashboard
+    }
+
+    Component {
+        id: dashboard
+        DashboardPage {}
+    }
+    Component {
+        id: profiles
+        ProfilesPage {}
+    }
+    Component {
+        id: settings
+        SettingsPage {}
+    }
+    Component {
+        id: nodes
+        NodesPage {}
+    }
+}

@@ -1,0 +1,87 @@
+// The program's real main window in a test: the store given, the same QML set-up as
+// the program, found and pressed by object names with real mouse events.
+#pragma once
+
+#include "state/global_provider.h"
+#include "ui/shell/qml_setup.h"
+#include "ui/window_controller.h"
+
+#include <QAccessible>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace ardo::test {
+
+class MainWindow {
+public:
+    // Empty when the window is up, else why not.
+    QString open(GlobalProvider *store, QSize size = {1100, 720}) {
+        GlobalProvider::useInstance(store);
+        setUpQml(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
+        if (engine.rootObjects().isEmpty())
+            return QStringLiteral("Main.qml did not load");
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!window)
+            return QStringLiteral("the root is not a window");
+        window->resize(size);
+        WindowController::instance()->attach(window);
+        WindowController::instance()->showWindow();
+        if (!QTest::qWaitForWindowExposed(window))
+            return QStringLiteral("the window was not shown");
+        return {};
+    }
+
+    // Popups draw into the window's overlay, so items are searched in the visual tree.
+    // A name may be on more than one item (a destination is in the rail and in the bar):
+    // the one on screen wins.
+    QQuickItem *item(const QString &name) const {
+        QQuickItem *root = window->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        QQuickItem *visible = find(root, name, true);
+        return visible ? visible : find(root, name, false);
+    }
+    QQuickItem *item(const char *name) const { return item(QString::fromLatin1(name)); }
+    bool shown(const char *name) const {
+        QQuickItem *i = item(name);
+        return i && i->isVisible() && i->width() > 0 && i->height() > 0;
+    }
+    // A real click at the item's centre; false when it is not on screen.
+    bool click(const char *name) {
+        QQuickItem *target = item(name);
+        if (!target || !target->isVisible())
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+    // What a screen reader is told the item is called.
+    static QString accessibleName(QQuickItem *item) {
+        QAccessibleInterface *a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return a ? a->text(QAccessible::Name) : QString();
+    }
+    static QAccessible::Role accessibleRole(QQuickItem *item) {
+        QAccessibleInterface *a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return a ? a->role() : QAccessible::NoRole;
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+private:
+    static QQuickItem *find(QQuickItem *in, const QString &name, bool visibleOnly) {
+        if (!in || (visibleOnly && !in->isVisible()))
+            return nullptr;
+        if (in->objectName() == name)
+            return in;
+        for (QQuickItem *child : in->childItems())
+            if (QQuickItem *found = find(child, name, visibleOnly))
+                return found;
+        return nullptr;
+    }
+};
+
+} // namespace ardo::test
