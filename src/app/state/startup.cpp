@@ -4,11 +4,11 @@
 #include "platform/single_instance.h"
 #include "state/global_provider.h"
 #include "state/logger.h"
+#include "ui/theme/fonts.h"
 #include "ui/tray.h"
 #include "ui/window_controller.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -17,16 +17,12 @@ namespace ardo {
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Color Emoji")});
-    QApplication::setFont(font);
 
     followApplicationState();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The store is created once and lives for the process; QML reaches it as a singleton.
-    GlobalProvider::instance();
+    setupFonts(GlobalProvider::instance());
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         logError() << "the main window could not be created";
