@@ -75,7 +75,9 @@ private Q_SLOTS:
     }
 
     void emojiRunsAreDrawnInColour() {
-        m_line->setProperty("source", QString::fromUtf8("🇯🇵🇧🇷 Tokyo"));
+        // Both also have monochrome glyphs in the common fallback font (DejaVu Sans):
+        // only the emoji family makes them colourful.
+        m_line->setProperty("source", QString::fromUtf8("😀⚡ Tokyo"));
         m_line->setWidth(m_line->implicitWidth());
         QTRY_COMPARE(runs().size(), 2);
         QQuickItem *emoji = runs().at(0);
@@ -88,7 +90,7 @@ private Q_SLOTS:
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             return QRect((r.topLeft() * dpr).toPoint(), (r.size() * dpr).toSize());
         };
-        QVERIFY2(colourfulPixels(image, area(emoji)) > 200, "the flags are not drawn in colour");
+        QVERIFY2(colourfulPixels(image, area(emoji)) > 200, "the emoji are not drawn in colour");
         QCOMPARE(colourfulPixels(image, area(text)), 0);
     }
 
