@@ -13,7 +13,8 @@ class QJSEngine;
 
 namespace ardo {
 
-class Palette : public PaletteRoles {
+// The base is named in full: the QML type tooling finds it only by that name.
+class Palette : public ardo::PaletteRoles {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 
@@ -13,6 +14,7 @@ namespace ardo {
 
 class PaletteRoles : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY colorsChanged)
     Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY colorsChanged)
