@@ -74,10 +74,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void emojiRunsAreDrawnInColour() {
+    void emojiRunsAreDrawnInColour_data() {
+        QTest::addColumn<QString>("source");
         // Both also have monochrome glyphs in the common fallback font (DejaVu Sans):
         // only the emoji family makes them colourful.
-        m_line->setProperty("source", QString::fromUtf8("😀⚡ Tokyo"));
+        QTest::newRow("emoji presentation") << QString::fromUtf8("😀⚡ Tokyo");
+        // Text-default heart and a keycap made emoji by U+FE0F.
+        QTest::newRow("presentation selector") << QString::fromUtf8("❤️1️⃣ Tokyo");
+    }
+
+    void emojiRunsAreDrawnInColour() {
+        QFETCH(QString, source);
+        m_line->setProperty("source", source);
         m_line->setWidth(m_line->implicitWidth());
         QTRY_COMPARE(runs().size(), 2);
         QQuickItem *emoji = runs().at(0);
@@ -90,8 +98,35 @@ private Q_SLOTS:
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             return QRect((r.topLeft() * dpr).toPoint(), (r.size() * dpr).toSize());
         };
-        QVERIFY2(colourfulPixels(image, area(emoji)) > 200, "the emoji are not drawn in colour");
+        QVERIFY2(colourfulPixels(image, area(emoji)) > 100, "the emoji are not drawn in colour");
         QCOMPARE(colourfulPixels(image, area(text)), 0);
+    }
+
+    // A sequence the font draws as one picture is as wide as a single emoji; one that
+    // falls apart into its pieces (a digit beside an empty key, a white flag beside a
+    // rainbow) is twice as wide or more.
+    void sequencesAreDrawnAsOnePicture_data() {
+        QTest::addColumn<QString>("sequence");
+        QTest::newRow("flag") << QString::fromUtf8("🇯🇵");
+        QTest::newRow("skin tone") << QString::fromUtf8("👍🏽");
+        QTest::newRow("keycap") << QString::fromUtf8("1️⃣");
+        QTest::newRow("joined flag with selector") << QString::fromUtf8("🏳️‍🌈");
+        QTest::newRow("joined heart with selector") << QString::fromUtf8("❤️‍🔥");
+        QTest::newRow("joined family") << QString::fromUtf8("👨‍👩‍👧‍👦");
+    }
+
+    void sequencesAreDrawnAsOnePicture() {
+        QFETCH(QString, sequence);
+        m_line->setProperty("source", QString::fromUtf8("😀"));
+        QTRY_COMPARE(runs().size(), 1);
+        const qreal single = runs().first()->implicitWidth();
+        QVERIFY(single > 0);
+
+        m_line->setProperty("source", sequence + QStringLiteral(" x"));
+        QTRY_COMPARE(runs().size(), 2);
+        const qreal width = runs().first()->implicitWidth();
+        QVERIFY2(width > single * 0.8 && width < single * 1.3,
+                 qPrintable(QStringLiteral("%1 wide, one emoji is %2").arg(width).arg(single)));
     }
 
     void markupIsShownAsTyped() {

@@ -23,8 +23,14 @@ QString Emoji::family() {
 
 QVariantList Emoji::runs(const QString &text) const {
     QVariantList list;
-    for (const EmojiRun &run : emojiRuns(text))
+    for (EmojiRun &run : emojiRuns(text)) {
+        // Qt 6.4 draws nothing at all for a line holding U+FE0F in the colour emoji
+        // font. The run's font already asks for emoji presentation, so the selector
+        // adds nothing there; without it keycaps, hearts and joined flags come out right.
+        if (run.emoji)
+            run.text.remove(QChar(0xFE0F));
         list.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("emoji"), run.emoji}});
+    }
     return list;
 }
 

@@ -22,7 +22,8 @@ public:
     static Emoji *create(QQmlEngine *, QJSEngine *);
 
     static QString family();
-    // The runs of text as a list of {text, emoji} objects.
+    // The runs of text as a list of {text, emoji} objects, as they are drawn: emoji
+    // runs without the emoji presentation selector (U+FE0F).
     Q_INVOKABLE QVariantList runs(const QString &text) const;
     // The base font (size, weight) with the emoji family in place of its families.
     Q_INVOKABLE QFont fontFor(const QFont &base) const;
