@@ -5,8 +5,9 @@
 // Both names are fontconfig aliases: a font whose first family is "Apple_SF" or
 // "Twemoji" finds the real one, but a name further down a family list is not looked
 // up through aliases. So `families` and `font` carry the real family names, and the
-// application font follows them: Text items and controls get the fallbacks without
-// setting a font; an item that sets a font of its own takes `Fonts.font` to keep them.
+// application font follows them: items made after a change take the fallbacks by
+// default. Items shown across a change bind `font: Fonts.font` (an ApplicationWindow
+// hands it to its controls); QML cannot set a family list itself.
 #pragma once
 
 #include <QFont>
