@@ -4,26 +4,22 @@
 #include "state/global_provider.h"
 #include "state/logger.h"
 #include "ui/shell/qml_setup.h"
+#include "ui/theme/fonts.h"
 #include "ui/tray.h"
 #include "ui/window_controller.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
 namespace ardo {
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Color Emoji")});
-    QApplication::setFont(font);
 
     QQmlApplicationEngine engine;
     setUpQml(engine);
     // The store is created once and lives for the process; QML reaches it as a singleton.
-    GlobalProvider::instance();
+    setupFonts(GlobalProvider::instance());
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         logError() << "the main window could not be created";

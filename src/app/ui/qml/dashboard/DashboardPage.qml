@@ -10,7 +10,7 @@ Page {
 
     objectName: "dashboardPage"
     background: Rectangle {
-        color: Colors.surface
+        color: Palette.surface
     }
     header: PageHeader {
         title: L10n.dashboardTitle

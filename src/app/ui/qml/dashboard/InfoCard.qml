@@ -19,7 +19,7 @@ CardFrame {
             Icon {
                 name: "badge"
                 size: 20
-                color: Colors.onSurfaceVariant
+                color: Palette.onSurfaceVariant
             }
             Label {
                 text: L10n.device
@@ -31,7 +31,7 @@ CardFrame {
                 text: GlobalProvider.userAPI.deviceInfo
                 textFormat: Text.PlainText
                 font.pointSize: 11.5
-                color: Colors.onSurfaceVariant
+                color: Palette.onSurfaceVariant
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignRight
                 maximumLineCount: 1
@@ -45,21 +45,28 @@ CardFrame {
             Icon {
                 name: "signal_cellular_alt"
                 size: 20
-                color: Colors.onSurfaceVariant
+                color: Palette.onSurfaceVariant
             }
             Label {
                 text: L10n.remoteServer
                 textFormat: Text.PlainText
                 font.pointSize: 11.5
             }
-            EmojiText {
-                objectName: "remoteNode"
+            // Right-aligned, cut with an ellipsis when it does not fit.
+            Item {
                 visible: GlobalProvider.coreStatus === 2
-                source: GlobalProvider.selectedNodeName === "" ? ""
-                        : Format.remoteNodeText(GlobalProvider.selectedNodeName, GlobalProvider.selectedNodeNow, L10n.autoSelect)
-                color: Colors.onSurfaceVariant
-                horizontalAlignment: Text.AlignRight
+                implicitHeight: remoteNode.implicitHeight
                 Layout.fillWidth: true
+
+                EmojiText {
+                    id: remoteNode
+                    objectName: "remoteNode"
+                    anchors.right: parent.right
+                    width: Math.min(implicitWidth, parent.width)
+                    source: GlobalProvider.selectedNodeName === "" ? ""
+                            : Format.remoteNodeText(GlobalProvider.selectedNodeName, GlobalProvider.selectedNodeNow, L10n.autoSelect)
+                    color: Palette.onSurfaceVariant
+                }
             }
             Item {
                 visible: GlobalProvider.coreStatus !== 2
@@ -69,14 +76,14 @@ CardFrame {
                 visible: GlobalProvider.coreStatus !== 2
                 name: "warning"
                 size: 18
-                color: Colors.grey
+                color: Palette.grey
             }
             Label {
                 objectName: "remoteStopped"
                 visible: GlobalProvider.coreStatus !== 2
                 text: L10n.stopped
                 textFormat: Text.PlainText
-                color: Colors.grey
+                color: Palette.grey
             }
         }
     }

@@ -26,12 +26,12 @@ ColumnLayout {
         Icon {
             name: cell.symbol
             size: 16
-            color: Colors.onSurfaceVariant
+            color: Palette.onSurfaceVariant
         }
         Label {
             text: cell.label
             textFormat: Text.PlainText
-            color: Colors.onSurfaceVariant
+            color: Palette.onSurfaceVariant
             Accessible.ignored: true
         }
     }

@@ -18,7 +18,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: button.hovered ? Qt.darker(Colors.primaryContainer, 1.05) : Colors.primaryContainer
+        color: button.hovered ? Qt.darker(Palette.primaryContainer, 1.05) : Palette.primaryContainer
     }
     contentItem: Item {
         RowLayout {
@@ -28,13 +28,13 @@ AbstractButton {
 
             Icon {
                 name: "speed"
-                color: Colors.onPrimaryContainer
+                color: Palette.onPrimaryContainer
             }
             Label {
                 text: L10n.test
                 textFormat: Text.PlainText
                 font.weight: Font.Medium
-                color: Colors.onPrimaryContainer
+                color: Palette.onPrimaryContainer
             }
         }
     }

@@ -8,7 +8,7 @@ import ArdoVPN.App
 Page {
     objectName: "profilesPage"
     background: Rectangle {
-        color: Colors.surface
+        color: Palette.surface
     }
     header: PageHeader {
         title: L10n.allProfiles

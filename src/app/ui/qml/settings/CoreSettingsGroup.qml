@@ -21,7 +21,7 @@ ColumnLayout {
 
         Icon {
             name: group.expanded ? "expand_less" : "expand_more"
-            color: Colors.onSurfaceVariant
+            color: Palette.onSurfaceVariant
         }
     }
 

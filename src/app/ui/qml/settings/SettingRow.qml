@@ -29,7 +29,7 @@ ItemDelegate {
                 anchors.centerIn: parent
                 visible: !row.busy
                 name: row.symbol
-                color: Colors.onSurfaceVariant
+                color: Palette.onSurfaceVariant
             }
             BusyIndicator {
                 anchors.centerIn: parent

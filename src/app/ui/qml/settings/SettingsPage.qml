@@ -14,7 +14,7 @@ Page {
 
     objectName: "settingsPage"
     background: Rectangle {
-        color: Colors.surface
+        color: Palette.surface
     }
     header: PageHeader {
         title: L10n.appSettings

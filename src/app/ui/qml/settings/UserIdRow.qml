@@ -17,7 +17,7 @@ SettingRow {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        color: Colors.onSurfaceVariant
+        color: Palette.onSurfaceVariant
         Layout.preferredWidth: 100
     }
     ToolButton {
@@ -33,7 +33,7 @@ SettingRow {
         }
         contentItem: Icon {
             name: "content_copy"
-            color: Colors.onSurfaceVariant
+            color: Palette.onSurfaceVariant
         }
     }
 }

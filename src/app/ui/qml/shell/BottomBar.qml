@@ -23,7 +23,7 @@ Item {
         width: parent.width
         height: bar.fullHeight
         y: bar.fullHeight * (1 - bar.motion.barSlide)
-        color: Colors.surfaceContainer
+        color: Palette.surfaceContainer
 
         RowLayout {
             id: row

@@ -17,6 +17,6 @@ ToolButton {
 
     contentItem: Icon {
         name: GlobalProvider.useDarkMode ? "light_mode" : "dark_mode"
-        color: Colors.onSurfaceVariant
+        color: Palette.onSurfaceVariant
     }
 }

@@ -23,7 +23,7 @@ Item {
         width: rail.fullWidth
         height: parent.height
         x: -rail.fullWidth * (1 - rail.motion.railSlide)
-        color: Colors.surface
+        color: Palette.surface
 
         Flickable {
             id: scroller

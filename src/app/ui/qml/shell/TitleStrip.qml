@@ -7,7 +7,7 @@ import ArdoVPN.App
 // the logo text.
 Rectangle {
     implicitHeight: 38
-    color: Colors.surface
+    color: Palette.surface
 
     RowLayout {
         anchors.fill: parent
@@ -39,7 +39,7 @@ Rectangle {
             objectName: "closeButton"
             symbol: "close"
             tip: L10n.windowClose
-            hoverColor: Colors.error
+            hoverColor: Palette.error
             onClicked: WindowController.hideWindow()
         }
         Label {
@@ -47,7 +47,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 20
-            color: Colors.primary
+            color: Palette.primary
             Layout.leftMargin: 12
             Layout.rightMargin: 16
             Accessible.role: Accessible.StaticText
