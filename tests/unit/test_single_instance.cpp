@@ -8,13 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ardo;
@@ -23,33 +22,34 @@ namespace {
 
 constexpr uid_t kOtherUid = 65534;
 
-// Connects to `path` as `uid` from a child process, sends `payload` and waits until
-// the server closes; returns when the child has ended.
+// Connects to `path` as `uid` from a process of its own, sends `payload` and waits
+// until the server closes; returns when that process has ended.
 void sendAs(uid_t uid, const QString &path, const QByteArray &payload) {
-    const QByteArray file = QFile::encodeName(path);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only plain system calls between fork and _exit.
-        if (uid != getuid() && (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0))
-            _exit(2);
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        memcpy(address.sun_path, file.constData(), size_t(file.size()));
-        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            _exit(3);
-        if (write(fd, payload.constData(), size_t(payload.size())) != payload.size())
-            _exit(4);
-        char byte = 0;
-        while (read(fd, &byte, 1) > 0) {
-        }
-        _exit(0);
-    }
-    QVERIFY(child > 0);
-    int status = -1;
-    QTRY_VERIFY_WITH_TIMEOUT(waitpid(child, &status, WNOHANG) == child, 10000);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    static const char *const script = R"(
+import os, socket, sys
+uid = int(sys.argv[2])
+if uid != os.getuid():
+    os.setgroups([])
+    os.setresgid(uid, uid, uid)
+    os.setresuid(uid, uid, uid)
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+try:
+    s.sendall(bytes.fromhex(sys.argv[3]))
+    while s.recv(1):
+        pass
+except (ConnectionResetError, BrokenPipeError):
+    pass  # a refused peer is cut off
+)";
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::ForwardedChannels);
+    sender.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path,
+                                             QString::number(uid), QString::fromLatin1(payload.toHex())});
+    QVERIFY(sender.waitForStarted());
+    // The server answers from this event loop: wait without blocking it.
+    QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(sender.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sender.exitCode(), 0);
 }
 
 QByteArray serialized(const QStringList &arguments) {
