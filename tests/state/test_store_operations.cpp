@@ -397,25 +397,29 @@ private Q_SLOTS:
         QFETCH(bool, silent);
         QFETCH(bool, reconnects);
         QFETCH(QString, notice);
-        Fixture f(true);
+        Fixture f;
         f.store->addProfile(localProfile("used"));
         f.store->addProfile(localProfile("other"));
         f.store->setUsingProfileId(f.store->allProfile()[0]->id());
+        QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
         if (running) {
+            f.core.down = false;
             QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
             QCOMPARE(f.store->coreStatus(), CoreStatus::running);
         }
         ProfileItem *target = f.store->allProfile()[inUse ? 0 : 1];
         target->content = valid ? QString::fromLatin1(kSubscription) : QStringLiteral("not a subscription");
         const int starts = f.runner->starts;
-        NoticeService::instance()->dismiss();
+        QSignalSpy shown(NoticeService::instance(), &NoticeService::shown);
 
         const auto r = QCoro::waitFor(f.store->updateProfile(QPointer<ProfileItem>(target), silent));
         QCOMPARE(r.isFailure(), !valid);
         QCOMPARE(f.runner->starts - starts, reconnects ? 1 : 0);
-        QCOMPARE(NoticeService::instance()->text(), notice);
-        if (!notice.isEmpty())
+        QCOMPARE(shown.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty()) {
+            QCOMPARE(shown.first().at(0).toString(), notice);
             QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Warning);
+        }
         if (valid)
             QVERIFY(target->nodes.dump().find("\"tag\":\"Fresh\"") != std::string::npos);
     }
