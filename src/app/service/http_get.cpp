@@ -43,7 +43,7 @@ struct BodyCap {
 };
 
 BodyCap bodyCap(BodyKind kind) {
-    constexpr qint64 MiB = 1024 * 1024;
+    constexpr qint64 MiB = qint64(1024) * 1024;
     switch (kind) {
     case BodyKind::subscription:
         return {"SUBSCRIPTION_MAX_BODY", 32 * MiB};
