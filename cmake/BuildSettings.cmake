@@ -51,6 +51,13 @@ if(NOT ARDO_BOOTSTRAP_INDEX_URLS)
 endif()
 # Unpacking bounds: a bigger archive or unpacked total fails that page.
 set(ARDO_BOOTSTRAP_MAX_UNPACKED "16777216" CACHE STRING "Largest total of unpacked bytes of one bootstrap archive")
+set(ARDO_BOOTSTRAP_MAX_ENTRIES "10000" CACHE STRING "Most entries walked in one bootstrap archive")
+set(ARDO_BOOTSTRAP_MAX_ARCHIVE "16777216" CACHE STRING "Largest bootstrap archive download, in bytes")
+set(ARDO_BOOTSTRAP_MAX_PAGE "2097152" CACHE STRING "Largest package index page, in bytes")
+
+# Response bodies are cut while they are read: a bigger one fails its request.
+set(ARDO_SUBSCRIPTION_MAX_BODY "33554432" CACHE STRING "Largest subscription download, in bytes")
+set(ARDO_HTTP_MAX_BODY "2097152" CACHE STRING "Largest backend or IP-lookup answer, in bytes")
 
 # IP geolocation: the primary is asked at "/", the fallback at "/json".
 set(ARDO_IP_LOOKUP_PRIMARY "https://ipwho.is" CACHE STRING "Primary IP-geolocation service (base address)")
@@ -60,7 +67,8 @@ set(_ardo_settings
     APP_ID DNS_REMOTE_URL DNS_LOCAL_URL DNS_RESOLVER_URL URL_TEST_URL RULE_SET_CDN DIRECT_DOMAIN_SUFFIX
     HELPER_URL HELPER_ACCESS_KEY IDENTIFIER_SALT ENCRYPTION_PASS_PHRASE NONCE_SUFFIX
     BOOTSTRAP_INDEX_URLS BOOTSTRAP_PACKAGE_1 BOOTSTRAP_PACKAGE_2 BOOTSTRAP_PACKAGE_3 BOOTSTRAP_DATA_FOLDER
-    BOOTSTRAP_MAX_UNPACKED IP_LOOKUP_PRIMARY IP_LOOKUP_FALLBACK)
+    BOOTSTRAP_MAX_UNPACKED BOOTSTRAP_MAX_ENTRIES BOOTSTRAP_MAX_ARCHIVE BOOTSTRAP_MAX_PAGE
+    SUBSCRIPTION_MAX_BODY HTTP_MAX_BODY IP_LOOKUP_PRIMARY IP_LOOKUP_FALLBACK)
 
 set(ARDO_SETTINGS_ENTRIES "")
 foreach(name IN LISTS _ardo_settings)

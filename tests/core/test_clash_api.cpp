@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace ardo;
 
 namespace {
@@ -25,6 +27,7 @@ ApiJson fixture(const char *name) {
 struct Seen {
     QString method, path, query, authorization;
     QByteArray body;
+    bool authorizationSent = false;
 };
 
 } // namespace
@@ -56,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("history not a list")
             << R"({"proxies":{"proxy":{"all":["X"]},"X":{"type":"A","history":{}}}})";
         QTest::newRow("now not a string") << R"({"proxies":{"proxy":{"now":1,"all":[]}}})";
+        QTest::newRow("all a string") << R"({"proxies":{"proxy":{"all":"X"},"X":{"type":"A"}}})";
+        QTest::newRow("all an object") << R"({"proxies":{"proxy":{"all":{"k":"X"}},"X":{"type":"A"}}})";
     }
     void badProxiesAnswersFail() {
         QFETCH(QString, body);
@@ -113,7 +118,9 @@ private Q_SLOTS:
                 {QHttpServerRequest::Method::Patch, "PATCH"}};
             seen.append({names.value(r.method()), r.url().path(QUrl::FullyEncoded),
                          r.url().query(QUrl::FullyDecoded), QString::fromUtf8(r.value("Authorization")),
-                         r.body()});
+                         r.body(), std::any_of(r.headers().cbegin(), r.headers().cend(), [](const auto &h) {
+                             return h.first.compare("authorization", Qt::CaseInsensitive) == 0;
+                         })});
             if (r.url().path().endsWith(QLatin1String("/delay")))
                 return QHttpServerResponse(QJsonObject{{"delay", 42}});
             return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
@@ -130,6 +137,7 @@ private Q_SLOTS:
         QVERIFY(seen.last().query.contains(QStringLiteral("url=") +
                                            settings::value(QStringLiteral("URL_TEST_URL"))));
         QCOMPARE(seen.last().authorization, QString());
+        QVERIFY(seen.last().authorizationSent); // present, with an empty value
 
         QCoro::waitFor(api.delay(QStringLiteral("autoSelect"), true));
         QCOMPARE(seen.last().path, QStringLiteral("/group/autoSelect/delay"));

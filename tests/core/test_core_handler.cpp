@@ -151,6 +151,39 @@ private Q_SLOTS:
         QCOMPARE(core.requests, refused ? 0 : CoreHandler::kStartTries);
     }
 
+    // The host failing to stop the tunnel is reported, yet the status ends stopped.
+    void stopThatThrowsEndsStopped() {
+        ScriptedCore core;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("h"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        QCoro::waitFor(h->init(core.port, QStringLiteral("s")));
+        QCOMPARE(h->coreStatus(), CoreStatus::running);
+        r.statuses.clear();
+        runner->failStop = true;
+        const auto stopped = QCoro::waitFor(h->stopCore());
+        QVERIFY(stopped.isFailure());
+        QCOMPARE(stopped.message,
+                 std::optional<QString>(QStringLiteral("the host could not stop the tunnel")));
+        QCOMPARE(r.statuses, (QList<CoreStatus>{CoreStatus::loading, CoreStatus::stopped}));
+        QCOMPARE(h->coreStatus(), CoreStatus::stopped);
+    }
+
+    // A handler whose start-up never ran has no control-API client: a connect through
+    // it fails like a core that never answers, instead of touching what is not there.
+    void connectBeforeInitFails() {
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("i"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        const QString error = test::waitError(h->runWithDefaultTemplate(
+            ClashModeType::rules, true, false, IPRoute::none, ojson::array(), false));
+        QCOMPARE(error, appLocalizations().failedToStartCore());
+        QCOMPARE(h->coreStatus(), CoreStatus::stopped);
+        QVERIFY(QCoro::waitFor(h->updateNode()).isFailure());
+    }
+
     void hiddenSendsNothing() {
         ScriptedCore core;
         auto runner = std::make_shared<ScriptedRunner>();

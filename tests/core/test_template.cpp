@@ -1,12 +1,15 @@
 // The configuration template: the documented shapes, and every combination accepted
 // by the pinned core's own checker.
 #include "profiles/template.h"
+#include "settings/build_settings.h"
 #include "settings/core_path.h"
 #include "state/constants.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using namespace ardo;
 
@@ -129,6 +132,80 @@ private Q_SLOTS:
                                                      IPRoute::remoteDNS, outbounds(0), false));
         QCOMPARE(remote[5], std::string("dns_proxy_without_ecs"));
         QCOMPARE(remote[6], std::string("dns_proxy_without_ecs"));
+    }
+
+    // Where traffic and DNS queries go, rule by rule, for each DNS routing and tunnel
+    // kind: the whole rule lists, so a moved, dropped or re-pointed rule shows.
+    void routeAndDnsRulesArePinned_data() {
+        QTest::addColumn<int>("ipRoute");
+        QTest::addColumn<bool>("fakeIp");
+        QTest::addColumn<QString>("dnsRules");
+        QTest::addColumn<QString>("routeRules");
+        const QString dns =
+            QStringLiteral(R"([{"outbound":["any"],"server":"dns_freedom"},)"
+                           R"({"clash_mode":"direct","server":"dns_local"},)"
+                           R"({"inbound":["tun-FakeIP"],"clash_mode":"proxy","server":"dns_fakeip"},)"
+                           R"({"clash_mode":"proxy","server":"dns_proxy_without_ecs"},)"
+                           R"({"rule_set":["geosite-private"],"server":"dns_local"},)"
+                           R"(%1{"inbound":["tun-RealIP"],"server":"dns_proxy_without_ecs"},)"
+                           R"({"query_type":["A","AAAA"],"inbound":["tun-FakeIP"],"server":"dns_fakeip"}])");
+        const QString route =
+            QStringLiteral(R"([{"protocol":"dns","outbound":"dns-out"},)"
+                           R"({"inbound":["KiteAPI"],"domain_suffix":["%1"],"outbound":"freedom"},)"
+                           R"({"inbound":["KiteAPI"],"outbound":"proxy"},)"
+                           R"({"inbound":["KiteAPIDirect"],"outbound":"freedom"},)"
+                           R"({"inbound":["tun-FakeIP"],"outbound":"proxy"%2},)"
+                           R"({"rule_set":["geosite-private"],"ip_is_private":true,"outbound":"freedom"},)"
+                           R"({"clash_mode":"direct","outbound":"freedom"},)"
+                           R"({"clash_mode":"proxy","outbound":"proxy"},)"
+                           R"({"rule_set":["geoip-cn"],"clash_mode":"rules","outbound":"freedom"}])")
+                .arg(settings::value(QStringLiteral("DIRECT_DOMAIN_SUFFIX")));
+        const QString plainRoute = route.arg(QString());
+        const QString fakeRoute = route.arg(QStringLiteral(R"(,"ip_cidr":["198.18.0.0/15"])"));
+        QTest::newRow("no DNS routing") << int(IPRoute::none) << false << dns.arg(QString()) << plainRoute;
+        QTest::newRow("China by local DNS")
+            << int(IPRoute::localDNS) << false
+            << dns.arg(QStringLiteral(R"({"rule_set":["geoip-cn"],"server":"dns_local"},)")) << plainRoute;
+        QTest::newRow("China by remote DNS")
+            << int(IPRoute::remoteDNS) << false
+            << dns.arg(QStringLiteral(R"({"rule_set":["geoip-cn"],"server":"dns_proxy_without_ecs"},)"))
+            << plainRoute;
+        QTest::newRow("fake IP") << int(IPRoute::none) << true << dns.arg(QString()) << fakeRoute;
+    }
+    void routeAndDnsRulesArePinned() {
+        QFETCH(int, ipRoute);
+        QFETCH(bool, fakeIp);
+        QFETCH(QString, dnsRules);
+        QFETCH(QString, routeRules);
+        const ojson c = buildTemplate({}, {}, {}, ClashModeType::rules, true, true, IPRoute(ipRoute),
+                                      outbounds(2), fakeIp);
+        QCOMPARE(QString::fromStdString(c["dns"]["rules"].dump()), dnsRules);
+        QCOMPARE(QString::fromStdString(c["route"]["rules"].dump()), routeRules);
+        // What matches no rule: queries through the proxy, traffic to the selector.
+        QVERIFY(c["dns"]["final"] == "dns_proxy_without_ecs");
+        QVERIFY(c["route"]["final"] == "proxy");
+        // Which way each DNS server leaves, and that the direct ones use the local resolver.
+        std::map<std::string, std::string> detours;
+        for (const auto &server : c["dns"]["servers"])
+            if (server.contains("detour"))
+                detours[server["tag"]] = server["detour"];
+        const std::map<std::string, std::string> expected{{"dns_proxy_with_ecs", "proxy"},
+                                                          {"dns_local", "freedom"},
+                                                          {"dns_proxy_without_ecs", "proxy"},
+                                                          {"dns_freedom", "freedom"},
+                                                          {"dns_resovler", "freedom"}};
+        QVERIFY(detours == expected);
+        for (const auto &server : c["dns"]["servers"]) {
+            const std::string tag = server["tag"];
+            const std::string address = server["address"];
+            if (tag == "dns_local" || tag == "dns_freedom")
+                QCOMPARE(QString::fromStdString(address), settings::value(QStringLiteral("DNS_LOCAL_URL")));
+            if (tag == "dns_proxy_with_ecs" || tag == "dns_proxy_without_ecs")
+                QCOMPARE(QString::fromStdString(address), settings::value(QStringLiteral("DNS_REMOTE_URL")));
+        }
+        // Rule sets come through the proxy.
+        for (const auto &set : c["route"]["rule_set"])
+            QVERIFY(set["download_detour"] == "proxy");
     }
 
     void buildsAreIndependent() {

@@ -87,6 +87,12 @@ private Q_SLOTS:
             << "startCore" << value << QVariant("Failed to load profile: decode config: x")
             << QStringLiteral("throws:") + appLocalizations().failedToStartCore() +
                    QStringLiteral("\nFailed to load profile: decode config: x");
+        QTest::newRow("start refused, reason quotes a tag with true")
+            << "startCore" << value << QVariant("Failed to load profile: outbound trueNode: bad uuid")
+            << QStringLiteral("throws:") + appLocalizations().failedToStartCore() +
+                   QStringLiteral("\nFailed to load profile: outbound trueNode: bad uuid");
+        QTest::newRow("start, other reply containing true")
+            << "startCore" << value << QVariant("untrue") << consent;
         QTest::newRow("start error reply")
             << "startCore" << error << QVariant() << "throws:INVALID_ARGUMENTS*";
         QTest::newRow("start not implemented")

@@ -298,6 +298,40 @@ private Q_SLOTS:
         ::waitpid(pid_t(pid), nullptr, 0); // this program is its subreaper
     }
 
+    // One core per state directory: a second front-end on the same state refuses and
+    // leaves the first one's core running. Once the first has gone, the lock file it
+    // leaves behind does not block the next start.
+    void secondFrontEndOnOneStateRefuses() {
+        const QString shared = m_state->path() + QStringLiteral("/shared");
+        QProcess first;
+        dieWithParent(first);
+        first.start(QCoreApplication::applicationFilePath(), {kHostMode, shared});
+        QVERIFY(QTest::qWaitFor([&] { return first.canReadLine(); }, 30000));
+        const qint64 core = first.readLine().trimmed().toLongLong();
+        QVERIFY2(core > 0 && alive(core), qPrintable(QString::fromUtf8(first.readAll())));
+
+        // This process is the second front-end on that state.
+        paths::setStateRoot(shared);
+        QCOMPARE(callText(QStringLiteral("installProfile")), QStringLiteral("true"));
+        const QString refused = callText(QStringLiteral("startCore"), startArgs(config()));
+        QVERIFY2(refused.startsWith(QStringLiteral("Failed to load profile: another Ardo-VPN front-end "
+                                                   "(process %1) is running the core")
+                                        .arg(first.processId())),
+                 qPrintable(refused));
+        QCOMPARE(host::TunnelConnection::shared()->corePid(), 0);
+        QVERIFY(alive(core));
+        QCOMPARE(callText(QStringLiteral("check_network_is_running")), QStringLiteral("stopped"));
+
+        first.kill();
+        QVERIFY(first.waitForFinished(5000));
+        QTRY_VERIFY(!alive(core));
+        ::waitpid(pid_t(core), nullptr, 0);
+        QVERIFY(QFile::exists(host::CoreLock::path())); // stale: nobody holds it
+        const qint64 mine = startRunningCore();
+        QVERIFY(mine > 0);
+        QVERIFY(alive(mine));
+    }
+
     void coreEndsWithTheHostProcess() {
         // A host program of its own (this executable in its host mode) starts a core
         // and is then killed without any chance to stop it.

@@ -169,6 +169,78 @@ private Q_SLOTS:
             QCOMPARE(server->seen().size(), 1);
     }
 
+    // Each kind of body has its cap, checked while reading: an announced length over it
+    // fails before the body, an endless body fails as soon as the cap is passed (long
+    // before the time limit, with the server's output bounded), and a body of exactly
+    // the cap passes. A body over the cap through the inbound is final, not retried.
+    void bodyCaps_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QByteArray>("answer"); // "flood", "announced", "exact", "over"
+        QTest::addColumn<bool>("viaInbound");
+        QTest::addColumn<bool>("fails");
+        const int sub = int(BodyKind::subscription), page = int(BodyKind::bootstrapPage),
+                  archive = int(BodyKind::bootstrapArchive), general = int(BodyKind::general);
+        QTest::newRow("subscription, endless")
+            << sub << QByteArray("ARDO_SUBSCRIPTION_MAX_BODY") << QByteArray("flood") << false << true;
+        QTest::newRow("subscription, endless via inbound")
+            << sub << QByteArray("ARDO_SUBSCRIPTION_MAX_BODY") << QByteArray("flood") << true << true;
+        QTest::newRow("subscription, announced")
+            << sub << QByteArray("ARDO_SUBSCRIPTION_MAX_BODY") << QByteArray("announced") << false << true;
+        QTest::newRow("subscription, exactly the cap")
+            << sub << QByteArray("ARDO_SUBSCRIPTION_MAX_BODY") << QByteArray("exact") << false << false;
+        QTest::newRow("subscription, one byte over")
+            << sub << QByteArray("ARDO_SUBSCRIPTION_MAX_BODY") << QByteArray("over") << false << true;
+        QTest::newRow("page, endless")
+            << page << QByteArray("ARDO_BOOTSTRAP_MAX_PAGE") << QByteArray("flood") << false << true;
+        QTest::newRow("archive, endless")
+            << archive << QByteArray("ARDO_BOOTSTRAP_MAX_ARCHIVE") << QByteArray("flood") << false << true;
+        QTest::newRow("backend answer, announced")
+            << general << QByteArray("ARDO_HTTP_MAX_BODY") << QByteArray("announced") << false << true;
+    }
+    void bodyCaps() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, setting);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, viaInbound);
+        QFETCH(bool, fails);
+        constexpr qint64 cap = 256 * 1024;
+        const ScopedEnv limit(setting.constData(), QByteArray::number(cap));
+        QCOMPARE(bodyLimit(BodyKind(kind)), cap);
+        // Long enough that only the cap can end an endless answer in time.
+        setHttpAttemptTimeout(20s);
+        LocalServer server(answer == "flood" ? LocalServer::Mode::Flood : LocalServer::Mode::Respond);
+        server.respond = [answer](const SeenRequest &) {
+            if (answer == "announced") // the length alone gives it away
+                return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\nxx");
+            return httpResponse(200, {}, QByteArray(cap + (answer == "over" ? 1 : 0), 'b'));
+        };
+        std::unique_ptr<LocalServer> inbound;
+        if (viaInbound)
+            inbound = std::make_unique<LocalServer>(LocalServer::Mode::Forward);
+        setDirectPort(inbound ? inbound->port() : closedPort());
+
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<QString> error;
+        qint64 size = -1;
+        try {
+            size = blockingWait(httpGet(server.url(QStringLiteral("/big")), kHeaders, BodyKind(kind)))
+                       .body.size();
+        } catch (const HttpBodyTooLarge &e) {
+            error = e.message();
+            QCOMPARE(e.limit(), cap);
+        }
+        QCOMPARE(bool(error), fails);
+        if (!fails)
+            QCOMPARE(size, cap);
+        QVERIFY2(clock.elapsed() < 10000, "the cap ends the exchange, not the time limit");
+        QCOMPARE(server.seen().size(), 1);
+        // What the server managed to write is bounded by the cap plus what the
+        // sockets and the client's buffers hold.
+        QVERIFY2(server.flooded() < cap + 64 * 1024 * 1024, qPrintable(QString::number(server.flooded())));
+    }
+
     // https is tunnelled through the inbound with CONNECT.
     void httpsUsesConnect() {
         LocalServer inbound(LocalServer::Mode::Forward);

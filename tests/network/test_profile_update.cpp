@@ -6,6 +6,7 @@
 #include "state/constants.h"
 #include "state/types.h"
 #include "support/local_server.h"
+#include "support/scoped_env.h"
 
 #include <QtTest>
 
@@ -243,6 +244,22 @@ private Q_SLOTS:
         QCOMPARE(profile->data != QStringLiteral("old"), dataReplaced);
         QCOMPARE(loading, (QList<bool>{true, false}));
         QCOMPARE(profile->nodes, ojson::array());
+    }
+
+    // A subscription over its cap fails like a download that broke: the stored text
+    // and nodes stay as they were.
+    void oversizedSubscriptionKeepsTheOldData() {
+        const ScopedEnv cap("ARDO_SUBSCRIPTION_MAX_BODY", "65536");
+        LocalServer server(LocalServer::Mode::Flood);
+        QList<bool> loading;
+        auto profile = remoteProfile(server.url().toString(), QStringLiteral("Sub"), &loading);
+        profile->data = QStringLiteral("old");
+        profile->nodes = ojson::array({{{"tag", "kept"}}});
+        QCOMPARE(runUpdate(*profile), std::optional<QString>(QStringLiteral("[Sub] Network Failed.")));
+        QCOMPARE(profile->data, QStringLiteral("old"));
+        QVERIFY(profile->nodes == ojson::array({{{"tag", "kept"}}}));
+        QCOMPARE(loading, (QList<bool>{true, false}));
+        QVERIFY(server.flooded() < 64 * 1024 * 1024);
     }
 
     void nonUtf8BodyIsStoredAsText() {

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "service/http_get.h"
 #include "service/updater.h"
+#include "service/url_opener.h"
 #include "service/user.h"
 #include "service_servers.h"
 #include "state/preference_store.h"
@@ -226,6 +227,48 @@ private Q_SLOTS:
         QVERIFY(user.info && *user.info == data);
     }
 
+    // A page, an archive or an archive walk over its cap fails that page; with no page
+    // left the refresh fails and the stored document stays. Memory stays bounded: a
+    // page that never ends is cut at its cap.
+    void oversizedBootstrapKeepsTheBackup_data() {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("endlessPage");
+        QTest::newRow("page over its cap")
+            << QByteArray("ARDO_BOOTSTRAP_MAX_PAGE") << QByteArray("64") << false;
+        QTest::newRow("endless page") << QByteArray("ARDO_BOOTSTRAP_MAX_PAGE") << QByteArray("65536") << true;
+        QTest::newRow("archive over its cap")
+            << QByteArray("ARDO_BOOTSTRAP_MAX_ARCHIVE") << QByteArray("64") << false;
+        QTest::newRow("too many archive entries")
+            << QByteArray("ARDO_BOOTSTRAP_MAX_ENTRIES") << QByteArray("1") << false;
+    }
+    void oversizedBootstrapKeepsTheBackup() {
+        QFETCH(QByteArray, setting);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, endlessPage);
+        test::TempState state;
+        test::LocalServer flood(test::LocalServer::Mode::Flood);
+        const QString pageUrl =
+            endlessPage ? flood.url(QStringLiteral("/simple/pkg/")).toString() : index->page("good");
+        const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", pageUrl.toUtf8());
+        const test::ScopedEnv cap(setting.constData(), value);
+        auto &prefs = PreferenceStore::instance();
+        const QString previous = QString::fromStdString(data.dump());
+        prefs.setString(QString::fromLatin1(kBackupContentKey), previous);
+        User user;
+        const QString error = test::waitOutcome(user._getInfo(true)).error;
+        QCOMPARE(error, QStringLiteral("Failed to read update data"));
+        QCOMPARE(*prefs.getString(QString::fromLatin1(kBackupContentKey)), previous);
+        QVERIFY(flood.flooded() < 64 * 1024 * 1024);
+        // Within the caps the same pages give the document.
+        if (!endlessPage) {
+            const test::ScopedEnv uncapped(setting.constData(), QByteArray());
+            const ojson fresh = QCoro::waitFor(user._getInfo(true));
+            QVERIFY(fresh["version"] == data["version"]); // the address lists come shuffled
+            QCOMPARE(fresh["api_url"].size(), data["api_url"].size());
+        }
+    }
+
     void addressProbing() {
         test::TempState state;
         const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", index->page("good").toUtf8());
@@ -236,6 +279,42 @@ private Q_SLOTS:
         // No contact address answers, even after a forced refresh.
         const QString error = test::waitError(user.openContactURL());
         QCOMPARE(error, QStringLiteral("Failed to read update data contact_url"));
+    }
+
+    // Pages named by downloaded data reach the browser only as web addresses.
+    void pagesOpenOnlyWebAddresses_data() {
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<bool>("opens");
+        const QString web = QString::fromLatin1(api500.base()) + QStringLiteral("/contact");
+        QTest::newRow("web page after local ones")
+            << QStringList{QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
+                           QStringLiteral("x-scheme-handler://run"), web}
+            << true;
+        QTest::newRow("only local ones")
+            << QStringList{QStringLiteral("file:///etc/passwd"), QStringLiteral("smb://h/share")} << false;
+    }
+    void pagesOpenOnlyWebAddresses() {
+        QFETCH(QStringList, candidates);
+        QFETCH(bool, opens);
+        test::TempState state;
+        QList<QUrl> opened;
+        setUrlOpener([&opened](const QUrl &u) { opened << u; });
+        User user;
+        ojson doc = data;
+        doc["contact_url"] = ojson::array();
+        for (const QString &c : candidates)
+            doc["contact_url"].push_back(c.toStdString());
+        user.info = doc;
+        const QString error = test::waitError(user.openContactURL());
+        setUrlOpener({});
+        if (opens) {
+            QCOMPARE(error, QString());
+            QCOMPARE(opened, QList<QUrl>{QUrl(candidates.last())});
+        } else {
+            // No candidate is a web page, and the forced refresh finds no pages here.
+            QVERIFY2(error.startsWith(QStringLiteral("Failed to read update data")), qPrintable(error));
+            QVERIFY(opened.isEmpty());
+        }
     }
 
     // Package names are settings of their own: the pages name them as {packageN}.

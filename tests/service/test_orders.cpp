@@ -177,6 +177,43 @@ private Q_SLOTS:
                               "iap_data", "name", "client_version", "language", "is_ads", "device_info"}));
     }
 
+    // The payment page's address: the method's own query first, then every order
+    // parameter with its value, each present once and encoded.
+    void paymentPageCarriesEveryParameter() {
+        User user;
+        user.globalState = store.get();
+        user.userId = QStringLiteral("user&1");
+        user.deviceId = QStringLiteral("d+/=");
+        user.deviceInfo = QStringLiteral("host (Model) #1");
+        store->setLanguage(QStringLiteral("zh_HK"));
+        const auto profile = addUnpaid(QStringLiteral("vendor.month.3"));
+        Payments method;
+        method.name = QStringLiteral("Card");
+        method.url = QStringLiteral("https://pay.invalid/checkout?from=app&plan_id=stale&lang=x");
+        QVERIFY(user._payWithExternal(*profile, method));
+        QCOMPARE(opened.size(), 1);
+        const QUrl page = opened.first();
+        QCOMPARE(page.scheme(), QStringLiteral("https"));
+        QCOMPARE(page.host(), QStringLiteral("pay.invalid"));
+        QCOMPARE(page.path(), QStringLiteral("/checkout"));
+        const QList<QPair<QString, QString>> expected{{"from", "app"},
+                                                      {"lang", "x"},
+                                                      {"user_id", "user&1"},
+                                                      {"device_id", "d+/="},
+                                                      {"is_apple", "true"},
+                                                      {"plan_id", "vendor.month.3"},
+                                                      {"order_id", profile->id()},
+                                                      {"client_version", "1.0.0"},
+                                                      {"language", "zh_HK"},
+                                                      {"device_info", "host (Model) #1"}};
+        QCOMPARE(QUrlQuery(page).queryItems(QUrl::FullyDecoded), expected);
+        // Characters that would split or end the query stay encoded on the wire.
+        const QString wire = page.query(QUrl::FullyEncoded);
+        QVERIFY2(wire.contains(QLatin1String("user_id=user%261")), qPrintable(wire));
+        QVERIFY2(wire.contains(QLatin1String("device_id=d%2B%2F%3D")), qPrintable(wire));
+        QVERIFY2(!wire.contains(QLatin1Char('#')), qPrintable(wire));
+    }
+
     void paidOrderDownloadsTheSubscription() {
         User user;
         user.globalState = store.get();

@@ -3,10 +3,12 @@
 // routing mode, profile removal and the background refresh's choice of profiles.
 #include "core/app_lifecycle.h"
 #include "l10n/app_localizations.h"
+#include "service/http_get.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "state/preference_store.h"
+#include "support/local_server.h"
 #include "support/scripted_core.h"
 #include "support/temp_state.h"
 
@@ -36,6 +38,9 @@ QStringList names(const QList<NodeItem> &nodes) {
         out << n.name;
     return out;
 }
+
+const char kSubscription[] = R"({"outbounds":[{"type":"shadowsocks","tag":"Fresh","server":"127.0.0.1",)"
+                             R"("server_port":2,"method":"aes-128-gcm","password":"y"}]})";
 
 std::unique_ptr<ProfileItem> localProfile(const char *name, const QString &content = QStringLiteral("{}")) {
     ProfileFields f;
@@ -366,6 +371,136 @@ private Q_SLOTS:
         QCOMPARE(r.message, std::optional<QString>(QStringLiteral("the host could not stop the tunnel")));
         QCOMPARE(f.store->proxyNodes().size(), 3);
         QVERIFY(!f.store->allNodes.isEmpty());
+        QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
+    }
+
+    // Refreshing one profile: a failure is a warning unless silent, and only a
+    // refresh of the profile in use while connected reconnects.
+    void updateProfileRules_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("reconnects");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("in use while connected") << true << true << true << false << true << "";
+        QTest::newRow("another while connected") << true << false << true << false << false << "";
+        QTest::newRow("in use while disconnected") << false << true << true << false << false << "";
+        QTest::newRow("failure is a warning")
+            << true << true << false << false << false << "Failed to parse subscription.";
+        QTest::newRow("silent failure shows nothing") << true << true << false << true << false << "";
+    }
+    void updateProfileRules() {
+        QFETCH(bool, running);
+        QFETCH(bool, inUse);
+        QFETCH(bool, valid);
+        QFETCH(bool, silent);
+        QFETCH(bool, reconnects);
+        QFETCH(QString, notice);
+        Fixture f;
+        f.store->addProfile(localProfile("used"));
+        f.store->addProfile(localProfile("other"));
+        f.store->setUsingProfileId(f.store->allProfile()[0]->id());
+        QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
+        if (running) {
+            f.core.down = false;
+            QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+            QCOMPARE(f.store->coreStatus(), CoreStatus::running);
+        }
+        ProfileItem *target = f.store->allProfile()[inUse ? 0 : 1];
+        target->content = valid ? QString::fromLatin1(kSubscription) : QStringLiteral("not a subscription");
+        const int starts = f.runner->starts;
+        QSignalSpy shown(NoticeService::instance(), &NoticeService::shown);
+
+        const auto r = QCoro::waitFor(f.store->updateProfile(QPointer<ProfileItem>(target), silent));
+        QCOMPARE(r.isFailure(), !valid);
+        QCOMPARE(f.runner->starts - starts, reconnects ? 1 : 0);
+        QCOMPARE(shown.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty()) {
+            QCOMPARE(shown.first().at(0).toString(), notice);
+            QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Warning);
+        }
+        if (valid)
+            QVERIFY(target->nodes.dump().find("\"tag\":\"Fresh\"") != std::string::npos);
+    }
+
+    // A polled list that arrives while a latency test holds the node mutex waits, so
+    // the records under test stay on screen; it is shown once the test ends.
+    void polledListWaitsBehindALatencyTest() {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.allNodes = {node("A", 10)};
+        QCoro::waitFor(store.filterNodes());
+        QCoro::waitFor(store.nodeMutex.acquire()); // the latency test
+        store.allNodes = {node("A", 10), node("B", 20)};
+        auto queued = store.filterNodes();
+        QCoreApplication::processEvents();
+        QCOMPARE(names(store.proxyNodes()), QStringList{"A"});
+        store.nodeMutex.release();
+        QCoro::waitFor(std::move(queued));
+        QCOMPARE(names(store.proxyNodes()), (QStringList{"A", "B"}));
+        QVERIFY(!store.nodeMutex.isLocked());
+    }
+
+    // A list of the old core still queued behind a latency test when the core stops
+    // is dropped: the emptied list is not painted over.
+    void stopDropsAListQueuedBehindALatencyTest() {
+        Fixture f(true);
+        f.store->addProfile(localProfile("local"));
+        QVERIFY(!QCoro::waitFor(f.store->enable()).isFailure());
+        QTRY_COMPARE(f.store->proxyNodes().size(), 3);
+        f.core.proxiesDown = true; // no later poll brings nodes
+        QCoro::waitFor(f.store->nodeMutex.acquire());
+        f.store->allNodes = {node("late", 5)};
+        auto queued = f.store->filterNodes();
+        auto stopping = f.store->stopCore();
+        f.store->nodeMutex.release();
+        QVERIFY(!QCoro::waitFor(std::move(stopping)).isFailure());
+        QCoro::waitFor(std::move(queued));
+        QCoreApplication::processEvents();
+        QVERIFY(f.store->proxyNodes().isEmpty());
+        QVERIFY(f.store->allNodes.isEmpty());
+        QCOMPARE(f.store->proxyNodesModel()->rowCount(), 0);
+        QVERIFY(!f.store->nodeMutex.isLocked());
+    }
+
+    // While one background pass waits on a download that hangs, further ticks start
+    // nothing: the next due profile is asked only when the first pass reaches it.
+    void backgroundRefreshRunsOnceWhileADownloadHangs() {
+        test::TempState state;
+        setDirectPort(std::nullopt);
+        setHttpAttemptTimeout(1500ms);
+        test::LocalServer hanging(test::LocalServer::Mode::Hold);
+        test::LocalServer answering;
+        answering.respond = [](const test::SeenRequest &) {
+            return test::httpResponse(200, {}, kSubscription);
+        };
+        GlobalProvider store(GlobalProvider::Options{false});
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        for (const QUrl &url : {hanging.url(QStringLiteral("/s")), answering.url(QStringLiteral("/s"))}) {
+            ProfileFields f;
+            f.lastUpdate = old;
+            f.updateInterval = 1;
+            f.used = 1;
+            f.total = 10;
+            store.addProfile(std::make_unique<ProfileItem>(url.toString(), QStringLiteral("due"),
+                                                           ProfileContentType::remote, std::move(f)));
+        }
+        auto first = store.updateAllProfile();
+        QVERIFY(store.isUpdatingAllProfile());
+        QTRY_COMPARE(hanging.seen().size(), 1);
+        QCoro::waitFor(store.updateAllProfile()); // a tick during the hang
+        QCoro::waitFor(store.updateAllProfile());
+        QCOMPARE(hanging.connections(), 1);
+        QCOMPARE(answering.connections(), 0);
+        QVERIFY(store.isUpdatingAllProfile());
+
+        QCoro::waitFor(std::move(first));
+        setHttpAttemptTimeout(5000ms);
+        QVERIFY(!store.isUpdatingAllProfile());
+        QCOMPARE(hanging.connections(), 1);
+        QCOMPARE(answering.connections(), 1);
+        QCOMPARE(store.allProfile()[1]->nodes.size(), std::size_t(1));
     }
 
     void quitWhileDisconnected() {

@@ -49,6 +49,7 @@ public:
         Respond, // write respond(request), then close
         Hold,    // accept, read, never answer
         Drip,    // answer headers, then one body byte every 50 ms, never ending
+        Flood,   // answer headers without a length, then body bytes as fast as they drain, never ending
         Forward, // an HTTP proxy: forward absolute-form requests, refuse CONNECT
     };
 
@@ -65,6 +66,8 @@ public:
     }
     const QList<SeenRequest> &seen() const { return m_seen; }
     int connections() const { return m_connections; }
+    // Body bytes written by Flood answers so far.
+    qint64 flooded() const { return m_flooded; }
 
     std::function<QByteArray(const SeenRequest &)> respond = [](const SeenRequest &) {
         return httpResponse(200, {}, "ok");
@@ -108,6 +111,21 @@ private:
         case Mode::Forward:
             forward(socket, request);
             break;
+        case Mode::Flood: {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+            ++m_floods;
+            // Refilled as the client reads, so the server never holds more than a chunk.
+            const auto refill = [socket, this] {
+                if (socket->bytesToWrite() < kFloodChunk) {
+                    socket->write(QByteArray(kFloodChunk, 'x'));
+                    m_flooded += kFloodChunk;
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+            refill();
+            break;
+        }
         }
     }
 
@@ -144,6 +162,9 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     QList<SeenRequest> m_seen;
     int m_connections = 0;
+    int m_floods = 0;
+    qint64 m_flooded = 0;
+    static constexpr qsizetype kFloodChunk = 64 * 1024;
 };
 
 // A loopback port with nothing listening on it.

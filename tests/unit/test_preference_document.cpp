@@ -1,6 +1,7 @@
 // The preference document: first and second start, partial loads, member order.
 #include "support/temp_state.h"
 
+#include "platform/app_paths.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/preference_store.h"
@@ -76,6 +77,37 @@ private Q_SLOTS:
         QCOMPARE(second->clashApiPort(), apiPort);
         QCOMPARE(second->directAPIPort(), directApiPort);
         QCOMPARE(second->clashApiPwd(), secret);
+    }
+
+    void documentIsOwnerOnly_data() {
+        QTest::addColumn<bool>("existedReadable");
+        QTest::newRow("first write") << false;
+        QTest::newRow("earlier document readable by all") << true;
+    }
+
+    void documentIsOwnerOnly() {
+        QFETCH(bool, existedReadable);
+        test::TempState state;
+        const QString file = paths::configDir() + QStringLiteral("/preferences.ini");
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+        if (existedReadable) {
+            QFile earlier(file);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[General]\nkept=yes\n");
+            earlier.close();
+            QVERIFY(earlier.setPermissions(earlier.permissions() | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther));
+        }
+        PreferenceStore::reset();
+        const QString document =
+            QStringLiteral("{\"_allProfile\":[{\"content\":\"https://h.invalid/s?t=1\"}]}");
+        QVERIFY(PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey),
+                                                      document));
+        QCOMPARE(PreferenceStore::instance().fileName(), file);
+        QCOMPARE(QFile(file).permissions() & others, QFileDevice::Permissions());
+        if (existedReadable)
+            QCOMPARE(PreferenceStore::instance().getString(QStringLiteral("kept")), QStringLiteral("yes"));
     }
 
     void memberOrder() {

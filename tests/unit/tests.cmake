@@ -4,6 +4,8 @@ ardo_add_test(test_preference_kill SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_prefer
 ardo_add_test(test_simple_mutex SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_simple_mutex.cpp)
 ardo_add_test(test_catalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_catalogue.cpp)
 ardo_add_test(test_method_channel SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_method_channel.cpp)
+ardo_add_test(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp)
+ardo_add_test(test_profile_predicates SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile_predicates.cpp)
 ardo_add_test(test_notice_service SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_notice_service.cpp)
 
 # The secret against the real Secret Service of the test session, and with none at all.

@@ -47,7 +47,9 @@ QByteArray loadSubscription(const QString &source) {
     if (!isAddress(source))
         return readSource(source);
     try {
-        return blockingWait(httpGet(QUrl(source), subscriptionRequestHeaders(g_language))).body;
+        return blockingWait(
+                   httpGet(QUrl(source), subscriptionRequestHeaders(g_language), BodyKind::subscription))
+            .body;
     } catch (const std::exception &e) {
         logError() << "subscription download failed:" << exceptionText(e);
         throw APPException(appLocalizations().networkFailed());

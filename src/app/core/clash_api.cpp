@@ -26,7 +26,11 @@ QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query, Q
     if (!query.isEmpty())
         url.setQuery(query);
     QNetworkRequest req(url);
-    req.setRawHeader("Authorization", m_authorization.toUtf8());
+    // Sent even when empty (no secret): a null value would drop the header instead.
+    QByteArray authorization = m_authorization.toUtf8();
+    if (authorization.isNull())
+        authorization = QByteArray("");
+    req.setRawHeader("Authorization", authorization);
     req.setTransferTimeout(kTimeoutMs);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return req;
@@ -35,7 +39,19 @@ QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query, Q
 QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QByteArray body) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_nam.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
+    // Whoever holds the port answers, so the answer is bounded like any other.
+    auto overCap = std::make_shared<bool>(false);
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [raw, overCap](qint64 received, qint64 total) {
+                         if (!*overCap && (received > kMaxBody || total > kMaxBody)) {
+                             *overCap = true;
+                             raw->abort();
+                         }
+                     });
     co_await reply.get();
+    if (*overCap)
+        throw APPException(QStringLiteral("control API answer too large: ") + req.url().path());
     // Error statuses of the API still carry a JSON body; only transport failures throw.
     if (reply->error() != QNetworkReply::NoError &&
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
@@ -123,8 +139,12 @@ QList<NodeItem> ClashApi::nodesFromProxies(const ApiJson &body) {
     if (!group.is_object())
         throw APPException(QStringLiteral("the selector is not an object"));
     const std::string now = group.contains("now") ? group["now"].get<std::string>() : std::string();
+    // Iterating a string or an object would not fail here but make up members.
+    const ApiJson &all = group.at("all");
+    if (!all.is_array())
+        throw APPException(QStringLiteral("the selector's \"all\" is not a list"));
     QList<NodeItem> nodes;
-    for (const ApiJson &nameValue : group.at("all")) {
+    for (const ApiJson &nameValue : all) {
         const std::string name = nameValue.get<std::string>();
         const ApiJson &e = proxies.at(name);
         if (!e.is_object())

@@ -24,6 +24,8 @@ class ClashApi : public QObject {
 public:
     // Every request gives up after this long.
     static constexpr int kTimeoutMs = 5000;
+    // The largest answer read (a node list of tens of thousands stays far below).
+    static constexpr qint64 kMaxBody = qint64(64) * 1024 * 1024;
 
     ClashApi(int port, const QString &secret, QObject *parent = nullptr);
 

@@ -59,7 +59,8 @@ QCoro::Task<> CoreHandler::coreLoop() {
                     auto nodes = co_await updateNode();
                     if (!*alive)
                         co_return;
-                    if (!nodes.isFailure() && m_onNodesUpdated)
+                    // A stop that began during the read ends this core's lists.
+                    if (!nodes.isFailure() && m_coreStatus == CoreStatus::running && m_onNodesUpdated)
                         m_onNodesUpdated(*nodes.value);
                 } else {
                     updateCoreStatus(CoreStatus::stopped);
@@ -242,11 +243,18 @@ QCoro::Task<Result<bool>> CoreHandler::isVPNInstalled() {
     co_return missing;
 }
 
+// Before init there is no control-API client: nothing answers.
 QCoro::Task<Result<QList<NodeItem>>> CoreHandler::updateNode() {
+    if (!m_clashApi)
+        co_return Result<QList<NodeItem>>::failure(QStringLiteral("the control API is not set up"),
+                                                   ErrorType::unknow);
     co_return co_await m_clashApi->updateNode();
 }
 
 QCoro::Task<Result<TrafficData>> CoreHandler::updateTrafficData() {
+    if (!m_clashApi)
+        co_return Result<TrafficData>::failure(QStringLiteral("the control API is not set up"),
+                                               ErrorType::unknow);
     co_return co_await m_clashApi->updateTrafficData();
 }
 

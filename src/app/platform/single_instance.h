@@ -1,5 +1,11 @@
 // One running program per user: a second launch hands its arguments (for example a
 // subscription link) to the running instance and exits.
+//
+// The hand-off socket lives in the user's private runtime directory
+// ($XDG_RUNTIME_DIR, mode 0700), never in the shared temporary folder where another
+// user could bind the name first and receive the arguments (which may carry
+// subscription addresses with tokens). The server also drops every connection whose
+// peer is another uid.
 #pragma once
 
 #include <QLocalServer>
@@ -11,6 +17,7 @@ namespace ardo {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // `name` is the socket's full path (see singleInstanceName()).
     explicit SingleInstance(QString name, QObject *parent = nullptr);
 
     // True when this process is now the running instance. False when another one
@@ -26,7 +33,11 @@ private:
     QLocalServer m_server;
 };
 
-// The per-user socket name for the application identifier.
+// The socket's path in the user's runtime directory, or "" when no private one
+// exists (the hand-off is then skipped and every launch runs on its own).
 QString singleInstanceName();
+
+// The uid of the process at the other end of a connected local socket, or -1.
+qint64 localPeerUid(qintptr socketDescriptor);
 
 } // namespace ardo

@@ -144,7 +144,8 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
         std::optional<HttpResponse> response;
         bool networkFailed = false;
         try {
-            response = co_await httpGet(QUrl(content), subscriptionRequestHeaders(language));
+            response =
+                co_await httpGet(QUrl(content), subscriptionRequestHeaders(language), BodyKind::subscription);
         } catch (const std::exception &e) {
             logError() << "subscription download failed:" << exceptionText(e);
             networkFailed = true;

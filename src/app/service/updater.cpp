@@ -16,6 +16,8 @@
 #include <archive_entry.h>
 #include <gumbo.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace ardo {
@@ -95,7 +97,7 @@ QStringList tarGzLinks(const QByteArray &html, const QUrl &page) {
 
 QCoro::Task<QString> fetchAndDownloadPypiPackage(QString page) {
     const QUrl pageUrl(page);
-    const HttpResponse response = co_await httpGet(pageUrl);
+    const HttpResponse response = co_await httpGet(pageUrl, {}, BodyKind::bootstrapPage);
     if (response.statusCode != 200)
         throw APPException(QStringLiteral("Failed to fetch package info from mirror."));
     const QStringList links = tarGzLinks(response.body, pageUrl);
@@ -105,8 +107,8 @@ QCoro::Task<QString> fetchAndDownloadPypiPackage(QString page) {
     co_return links.last();
 }
 
-std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QString &target,
-                                    qint64 maxUnpacked) {
+std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QString &target, qint64 maxUnpacked,
+                                    int maxEntries) {
     ArchiveReader reader;
     archive_read_support_filter_gzip(reader.a);
     archive_read_support_format_tar(reader.a);
@@ -119,11 +121,15 @@ std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QStrin
 
     std::optional<QString> first;
     qint64 total = 0;
+    int entries = 0;
     archive_entry *entry = nullptr;
     for (;;) {
         const int r = archive_read_next_header(reader.a, &entry);
         if (r == ARCHIVE_EOF)
             break;
+        // Skipped entries count too: each costs a walk step and maybe a directory.
+        if (++entries > maxEntries)
+            throw APPException(QStringLiteral("archive has too many entries"));
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
             throw APPException(QStringLiteral("broken archive"));
         const char *utf8 = archive_entry_pathname_utf8(entry);
@@ -169,14 +175,17 @@ std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QStrin
 }
 
 QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QString target) {
-    const HttpResponse response = co_await httpGet(QUrl(address));
+    const HttpResponse response = co_await httpGet(QUrl(address), {}, BodyKind::bootstrapArchive);
     if (response.statusCode != 200)
         co_return std::nullopt;
-    bool ok = false;
-    qint64 limit = settings::value(QStringLiteral("BOOTSTRAP_MAX_UNPACKED")).toLongLong(&ok);
-    if (!ok || limit <= 0)
-        limit = qint64(16) * 1024 * 1024;
-    co_return extractTarGz(response.body, target, limit);
+    const auto setting = [](const char *name, qint64 fallback) {
+        bool ok = false;
+        const qint64 value = settings::value(QString::fromLatin1(name)).toLongLong(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    const qint64 maxUnpacked = setting("BOOTSTRAP_MAX_UNPACKED", qint64(16) * 1024 * 1024);
+    const auto maxEntries = int(std::min<qint64>(setting("BOOTSTRAP_MAX_ENTRIES", 10000), INT_MAX));
+    co_return extractTarGz(response.body, target, maxUnpacked, maxEntries);
 }
 
 QCoro::Task<QString> readUpdateData2(QString page, QString directory) {

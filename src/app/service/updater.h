@@ -6,7 +6,9 @@
 // Archives are unpacked with libarchive into a fresh private directory (mode 0700)
 // under the temporary directory, which is removed afterwards. Only plain files and
 // directories are written; absolute names, ".." components, links and device entries
-// are skipped, and an archive whose unpacked total passes BOOTSTRAP_MAX_UNPACKED fails.
+// are skipped, and an archive whose unpacked total passes BOOTSTRAP_MAX_UNPACKED, or
+// whose entries pass BOOTSTRAP_MAX_ENTRIES, fails. The download itself stops at
+// BOOTSTRAP_MAX_ARCHIVE bytes and each index page at BOOTSTRAP_MAX_PAGE.
 #pragma once
 
 #include <QByteArray>
@@ -47,7 +49,8 @@ QStringList tarGzLinks(const QByteArray &html, const QUrl &page);
 QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QString target);
 
 // Unpacks gzip-compressed tar bytes into `target` (see above).
-std::optional<QString> extractTarGz(const QByteArray &archive, const QString &target, qint64 maxUnpacked);
+std::optional<QString> extractTarGz(const QByteArray &archive, const QString &target, qint64 maxUnpacked,
+                                    int maxEntries = 10000);
 
 // major*10000 + minor*100 + patch of a over that of b. Throws APPException when either
 // has fewer than three parts or a part that is not a decimal integer.

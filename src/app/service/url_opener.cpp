@@ -11,6 +11,12 @@ UrlOpener &opener() {
 }
 } // namespace
 
+bool isWebAddress(const QUrl &address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
 void openInBrowser(const QUrl &address) {
     if (opener())
         opener()(address);

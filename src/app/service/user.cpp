@@ -248,8 +248,11 @@ QCoro::Task<QString> User::getAPIAddress() {
 }
 
 QCoro::Task<> User::getAndOpen(QString key) {
-    const QString url = co_await _getURL(key);
-    openInBrowser(QUrl(url));
+    const QUrl url(co_await _getURL(key));
+    // The address comes from downloaded data: only web pages go to the browser.
+    if (!isWebAddress(url))
+        throw APPException(appLocalizations().failedToReadUpdateData() + QLatin1Char(' ') + key);
+    openInBrowser(url);
 }
 
 QCoro::Task<> User::openPrivacy() {
@@ -472,8 +475,7 @@ QCoro::Task<> User::_payOrderWithPayment(QPointer<ProfileItem> profile, Payments
 bool User::_payWithExternal(ProfileItem &profile, const Payments &method) {
     const QUrl page(method.url);
     // The address comes from downloaded data: only web pages go to the browser.
-    if (!page.isValid() ||
-        (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http")))
+    if (!isWebAddress(page))
         throw APPException(method.name + QLatin1Char(' ') + appLocalizations().paymentUnavailable());
     openInBrowser(paymentPageUrl(page, orderParameters(profile)));
     return true;

@@ -90,9 +90,18 @@ QCoro::Task<Result<int>> GlobalProvider::stopCore() {
             co_return r;
         }
     }
+    // Under the node mutex, and after ending every list computed before this point: a
+    // poll of the old core that is still queued behind a latency test must not paint
+    // its nodes over the emptied list.
+    ++m_nodeListEpoch;
+    const QPointer<GlobalProvider> self(this);
+    co_await nodeMutex.acquire();
+    if (!self)
+        co_return Result<int>::success(0);
     setProxyNodes({});
     Q_EMIT changed();
     allNodes.clear();
+    nodeMutex.release();
     co_return Result<int>::success(0);
 }
 

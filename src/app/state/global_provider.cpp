@@ -166,7 +166,28 @@ QCoro::Task<> GlobalProvider::runInit() {
         },
         this);
     coreHandler->setRunner(coreRunner ? coreRunner : defaultCoreRunner());
+    try {
+        co_await initCoreHandler();
+    } catch (...) {
+        // A handler without its control-API client must not be left for a later
+        // connect to use: without one, connect reports that the core cannot start.
+        if (self) {
+            delete std::exchange(coreHandler, nullptr);
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    co_await userAPI->init(this);
+    if (!self)
+        co_return;
 
+    m_initialized = true;
+    Q_EMIT initializedChanged();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> GlobalProvider::initCoreHandler() {
     if (m_clashApiPort == 0) {
         const int port = getUnusedPort();
         if (port == 0)
@@ -186,15 +207,6 @@ QCoro::Task<> GlobalProvider::runInit() {
         setClashApiPwd(uuidWithoutBash());
 
     co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
-    if (!self)
-        co_return;
-    co_await userAPI->init(this);
-    if (!self)
-        co_return;
-
-    m_initialized = true;
-    Q_EMIT initializedChanged();
-    Q_EMIT changed();
 }
 
 void GlobalProvider::notify() {

@@ -273,6 +273,7 @@ private:
     void emitAllFieldSignals();
     void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
     QCoro::Task<> runInit();
+    QCoro::Task<> initCoreHandler(); // ports, secret, then the handler's own init
     void nodesChangedInPlace();
 
     bool m_isLoadingProfile = false;
@@ -304,6 +305,7 @@ private:
     int m_directAPIPort = 0;
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
+    quint64 m_nodeListEpoch = 0;           // advanced by every stop; older node lists are dropped
     std::optional<QString> m_storedSecret; // what the credential store holds
     PendingQuestion *m_consentQuestion;
     NodeListModel *m_proxyNodesModel;

@@ -47,6 +47,7 @@ void GlobalProvider::nodesChangedInPlace() {
 QCoro::Task<> GlobalProvider::filterNodes() {
     // The store may go away while this waits (only tests end it early).
     const QPointer<GlobalProvider> self(this);
+    const quint64 epoch = m_nodeListEpoch;
     QList<NodeItem> list;
     std::optional<NodeItem> group;
     for (const NodeItem &n : allNodes) {
@@ -68,7 +69,9 @@ QCoro::Task<> GlobalProvider::filterNodes() {
     co_await nodeMutex.acquire();
     if (!self)
         co_return;
-    setProxyNodes(std::move(list));
+    // A stop emptied the lists while this waited: the list is of a core that is gone.
+    if (epoch == m_nodeListEpoch)
+        setProxyNodes(std::move(list));
     nodeMutex.release();
 }
 

@@ -3,13 +3,34 @@
 #include "platform/app_paths.h"
 #include "state/logger.h"
 
+#include <QFile>
 #include <QLockFile>
 
 namespace ardo {
 
 namespace {
 std::unique_ptr<PreferenceStore> g_store;
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The document holds subscription addresses with their tokens: readable by the user
+// only. QSettings saves through QSaveFile, which gives each new copy the mode of the
+// file it replaces, so making the file 0600 before the first write keeps every later
+// copy 0600 too (without touching the process-wide umask).
+void ensureOwnerOnly(const QString &file) {
+    QFile document(file);
+    if (!document.exists()) {
+        if (!document.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            logError() << "cannot create the preference document:" << document.errorString();
+        return;
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if ((document.permissions() & others) && !document.setPermissions(kOwnerOnly))
+        logError() << "cannot make the preference document private:" << document.errorString();
 }
+} // namespace
 
 PreferenceStore::PreferenceStore(const QString &file) {
     // A process killed between creating QSettings' lock file and writing its owner
@@ -19,6 +40,7 @@ PreferenceStore::PreferenceStore(const QString &file) {
     lock.setStaleLockTime(2000);
     if (lock.tryLock(3000))
         lock.unlock();
+    ensureOwnerOnly(file);
     m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     m_settings->setAtomicSyncRequired(true);
 }

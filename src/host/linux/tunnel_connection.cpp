@@ -17,11 +17,15 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
+#include <poll.h>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -93,6 +97,35 @@ QString controllerOf(const ojson &config, const char *key) {
     if (value == api->end() || !value->is_string())
         return {};
     return QString::fromStdString(value->get<std::string>());
+}
+
+struct UniqueFd {
+    explicit UniqueFd(int descriptor)
+        : fd(descriptor) {}
+    int fd;
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A pidfd turns readable when its process has ended.
+QCoro::Task<bool> pidfdExited(int pidfd, std::chrono::milliseconds limit) {
+    pollfd ready{pidfd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0)
+        co_return true;
+    QSocketNotifier notifier(qintptr(pidfd), QSocketNotifier::Read);
+    const auto fired = co_await qCoro(&notifier, &QSocketNotifier::activated, limit);
+    co_return fired.has_value();
+}
+
+QString anotherFrontEndText(qint64 holder) {
+    const QString who = holder > 0 ? QStringLiteral("another Ardo-VPN front-end (process %1)").arg(holder)
+                                   : QStringLiteral("another Ardo-VPN front-end");
+    return who + QStringLiteral(" is running the core of this state directory; disconnect it first, or give "
+                                "ardoctl a state directory of its own with --state");
 }
 
 } // namespace
@@ -187,15 +220,19 @@ QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
     const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
     file.close();
     QFile::remove(pidFile);
-    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid() || !processAlive(pid) ||
-        !isCoreProcess(pid, corePath))
+    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid())
+        co_return false;
+    const UniqueFd pinned{::pidfd_open(pid_t(pid), 0)};
+    const int pidfd = pinned.fd;
+    if (pidfd < 0)
+        co_return false; // gone already
+    if (!processAlive(pid) || !isCoreProcess(pid, corePath))
         co_return false;
     logInfo() << "ending a core left by an earlier run, pid" << pid;
     for (int signal : {SIGTERM, SIGKILL}) {
-        ::kill(pid_t(pid), signal);
-        for (int i = 0; i < 40 && processAlive(pid); ++i)
-            co_await QCoro::sleepFor(50ms);
-        if (!processAlive(pid))
+        if (::pidfd_send_signal(pidfd, signal, nullptr, 0) != 0)
+            co_return errno == ESRCH; // it ended on its own meanwhile
+        if (co_await pidfdExited(pidfd, 2s))
             co_return true;
     }
     co_return true;
@@ -257,6 +294,18 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
         co_await waitDisconnected(std::chrono::seconds(3));
         co_await killCore();
     }
+    // Whatever ends this start without a running core gives the lock back.
+    struct LockGuard {
+        TunnelConnection *connection;
+        ~LockGuard() {
+            if (!connection->m_process)
+                connection->m_lock.release();
+        }
+    } lockGuard{this};
+    qint64 holder = 0;
+    if (!m_lock.acquire(CoreLock::path(), &holder))
+        throw TunnelError(anotherFrontEndText(holder).toStdString());
+
     const QString corePath = settings::corePath();
     if (corePath.isEmpty())
         throw TunnelError("the sing-box core was not found (set ARDO_CORE_PATH)");
@@ -464,6 +513,7 @@ void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::Exi
     logInfo() << "core ended, exit code" << exitCode;
     m_process = nullptr;
     QFile::remove(pidFilePath());
+    m_lock.release();
     setStatus(TunnelStatus::disconnected);
 }
 

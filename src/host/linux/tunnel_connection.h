@@ -18,10 +18,15 @@
 //   it); the local mixed inbound stays up and the user is told through a notice.
 // - No orphan: the child gets PR_SET_PDEATHSIG (SIGTERM) against the main thread,
 //   its pid is kept in a pid file, and a start first ends a core left by a crashed
-//   run (after checking /proc/PID/exe and its command line).
+//   run (through a pidfd, after checking /proc/PID/exe and its command line).
+// - One core per state directory: the start takes the group directory's core lock
+//   (core_lock.h) and keeps it until the core has ended. When another live front-end
+//   holds it, the start is refused; its core is never taken for a leftover.
 // - The core's output goes to core.log in the group directory, rotated to core.log.1
 //   at kLogBound bytes, so at most twice that is kept on disk.
 #pragma once
+
+#include "linux/core_lock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -98,6 +103,7 @@ private:
     QString m_exitText;
     bool m_viaPkexec = false;
     bool m_watchOutput = false;
+    CoreLock m_lock; // held from a start until its core has ended
 };
 
 // What the start decides from the configuration and the environment; exposed so that
@@ -118,7 +124,9 @@ bool dropSystemProxy(nlohmann::ordered_json &config);
 // path + ".1" first, so that at most twice the bound is kept. New files are 0600.
 void appendToLog(const QString &path, const QByteArray &data, qint64 bound);
 // Ends a core left by a crashed run, named by the pid file, once its identity is
-// confirmed; true when one was found and ended.
+// confirmed; true when one was found and ended. The caller holds the core lock, so
+// no live front-end owns that core. The process is pinned by a pidfd before it is
+// checked, so the signals cannot reach another process that reused the number.
 QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath);
 
 } // namespace core_launch

@@ -31,12 +31,15 @@ QCoro::Task<> PlatformChannel::startCore(QString config) {
     QVariantMap arguments;
     arguments.insert(QStringLiteral("config"), config);
     const QString reply = co_await invoke(QStringLiteral("startCore"), QVariant(arguments));
-    if (reply.contains(QLatin1String("true")))
-        co_return;
     // The tunnel or the core refused the start: the consent message would mislead.
     // The user sees that the core did not start, with the host's reason below it.
+    // Tested first, as the reason quotes the core's error, which may name a node
+    // whose tag contains "true".
     if (reply.startsWith(QLatin1String("Failed to load profile: ")))
         throw APPException(appLocalizations().failedToStartCore() + QLatin1Char('\n') + reply);
+    // The host's success reply is exactly this word; anything else is a refusal.
+    if (reply == QLatin1String("true"))
+        co_return;
     throw APPException(appLocalizations().vpnAccessRequired());
 }
 

@@ -29,7 +29,7 @@ public:
 
     // The reply of the method as a string; throws ChannelError otherwise.
     QCoro::Task<QString> invoke(QString method, QVariant arguments = {});
-    // Returns when the host's reply contains "true". A refusal throws APPException:
+    // Returns when the host's reply is exactly "true". A refusal throws APPException:
     // the localised "VPN access is required" message when the tunnel profile is
     // missing or the reply is unknown, and the host's own text ("Failed to load
     // profile: " and the core's error) when the tunnel or the core refused the start.
