@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "service/device_identity.h"
 #include "state/constants.h"
+#include "state/json_members.h"
 #include "state/logger.h"
 #include "state/preference_store.h"
 #include "state/secret_store.h"
@@ -42,46 +43,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-const ojson *member(const ojson &doc, const char *key) {
-    auto it = doc.find(key);
-    if (it == doc.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 void readBool(const ojson &doc, const char *key, bool &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_boolean())
-            throw LoadError(std::string(key) + " is not a boolean");
-        field = v->get<bool>();
-    }
+    if (const auto v = json::optionalBool(doc, key))
+        field = *v;
 }
 
 void readString(const ojson &doc, const char *key, QString &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_string())
-            throw LoadError(std::string(key) + " is not a string");
-        field = QString::fromStdString(v->get<std::string>());
-    }
+    if (auto v = json::optionalText(doc, key))
+        field = std::move(*v);
 }
 
 void readInt(const ojson &doc, const char *key, int &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_number_integer())
-            throw LoadError(std::string(key) + " is not an integer");
-        const auto n = v->get<long long>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            throw LoadError(std::string(key) + " is out of range");
-        field = static_cast<int>(n);
-    }
+    if (const auto v =
+            json::optionalInteger(doc, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        field = static_cast<int>(*v);
 }
 
 template <typename E, typename Decode>
 void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_number_integer())
-            throw LoadError(std::string(key) + " is not an integer");
-        const auto value = decode(v->get<long long>());
+    if (const auto v = json::optionalInteger(doc, key)) {
+        const auto value = decode(*v);
         if (!value)
             throw LoadError(std::string(key) + " is out of range");
         field = *value;
@@ -173,7 +154,11 @@ QCoro::Task<> GlobalProvider::runInit() {
     if (m_clashApiPwd.isEmpty())
         setClashApiPwd(uuidWithoutBash());
 
-    co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
+    // The handler's init sets its address and secret before its first wait.
+    auto coreInit = coreHandler->init(m_clashApiPort, m_clashApiPwd);
+    m_coreHandlerReady = true;
+    Q_EMIT coreHandlerReady();
+    co_await std::move(coreInit);
     if (!self)
         co_return;
     co_await userAPI->init(this);
@@ -254,7 +239,7 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
     readInt(doc, "_directAPIPort", m_directAPIPort);
     readIndex(doc, "_ipRoute", m_ipRoute, ipRouteFromIndex);
     readIndex(doc, "_routeType", m_routeType, clashModeFromIndex);
-    if (const ojson *list = member(doc, "_allProfile")) {
+    if (const ojson *list = json::member(doc, "_allProfile")) {
         if (!list->is_array())
             throw LoadError("_allProfile is not a list");
         std::vector<std::unique_ptr<ProfileItem>> profiles;
