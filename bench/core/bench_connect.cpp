@@ -41,7 +41,7 @@ const Phase kPhases[] = {
     {"stops before the start", "asking the runner to start the core"},
     {"launch", "core started, pid"},
     {"core's own start", "core answers on its control API"},
-    {"first liveness read", "core status: running"},
+    {"first liveness read", "CoreStatus.running"},
 };
 constexpr int kPhaseCount = int(std::size(kPhases));
 
@@ -61,18 +61,30 @@ Run connectOnce(const QStringList &args, const QProcessEnvironment &env) {
     QElapsedTimer clock;
     QByteArray err;
     int phase = 0;
+    double firstArrival = -1, firstStamp = 0;
     const auto stamp = [&] {
         const double now = double(clock.nsecsElapsed()) / 1e6;
         err += p.readAllStandardError();
         qsizetype eol;
         while ((eol = err.indexOf('\n')) >= 0) {
-            const QByteArray line = err.left(eol);
+            QByteArray line = err.left(eol);
             err.remove(0, eol + 1);
+            // Lines come in bursts; the program's own time stamp (seconds, see
+            // QT_MESSAGE_PATTERN in main) places each line, counted from the first line's arrival.
+            const qsizetype bar = line.indexOf('|');
+            bool stamped = false;
+            const double at = bar > 0 ? line.left(bar).toDouble(&stamped) * 1e3 : 0;
+            if (firstArrival < 0) {
+                firstArrival = now;
+                firstStamp = at;
+            }
+            const double when = stamped ? firstArrival + (at - firstStamp) : now;
+            line = line.mid(bar + 1);
             // A line of this phase moves its end; a line of a later phase moves on.
             for (int i = phase; i < kPhaseCount; ++i) {
                 if (i == 0 || line.contains(kPhases[i].line)) {
                     phase = i;
-                    run.marks[size_t(i)] = now;
+                    run.marks[size_t(i)] = when;
                     if (i == 0)
                         phase = 1;
                     break;
@@ -175,6 +187,7 @@ int main(int argc, char *argv[]) {
         env.insert(QStringLiteral("ARDO_IP_LOOKUP_PRIMARY"), closed);
         env.insert(QStringLiteral("ARDO_IP_LOOKUP_FALLBACK"), closed);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ardo.info=true"));
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process}|%{message}"));
         const QString state = dir.filePath(QString::fromLatin1(title).section(QLatin1Char(','), 1).trimmed());
         const QStringList args{
             QStringLiteral("--verbose"),  QStringLiteral("connect"), nodes, QStringLiteral("--state"), state,

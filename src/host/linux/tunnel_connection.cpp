@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype kTailBound = qsizetype(16) * 1024;
+constexpr auto kProbeInterval = 10ms;
 constexpr int kCapNetAdmin = 12;
 
 const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -398,7 +399,9 @@ QCoro::Task<> TunnelConnection::probeControlApi(quint64 generation, QString cont
             co_return;
         }
         reply.reset();
-        co_await QCoro::sleepFor(100ms);
+        // A refused request on loopback costs next to nothing; a long pause here would
+        // be most of a connect's time.
+        co_await QCoro::sleepFor(kProbeInterval);
     }
 }
 
