@@ -171,21 +171,18 @@ int main(int argc, char *argv[]) {
         f.write(QByteArray::fromStdString(ojson{{"outbounds", ojson::array({proxy.outbound()})}}.dump()));
     }
 
-    // The service's endpoints: refused at once, or silently dropped (accepted, never answered).
-    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    const QString refused = closed + QStringLiteral("/simple/{package1}/");
+    // The service's bootstrap pages: refused at once (the loopback world's closed port),
+    // or silently dropped (accepted, never answered).
     LocalServer dropping(LocalServer::Mode::Hold);
     QStringList dropped;
     for (int i = 0; i < 10; ++i)
         dropped << dropping.url(QStringLiteral("/simple/%1/").arg(i)).toString();
 
-    for (const auto &[title, pages] :
-         {std::pair{"connect -> running, bootstrap refused", QStringList{refused}},
-          std::pair{"connect -> running, bootstrap dropped", dropped}}) {
+    for (const auto &[title, pages] : {std::pair{"connect -> running, bootstrap refused", QStringList{}},
+                                       std::pair{"connect -> running, bootstrap dropped", dropped}}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ARDO_BOOTSTRAP_INDEX_URLS"), pages.join(QLatin1Char(' ')));
-        env.insert(QStringLiteral("ARDO_IP_LOOKUP_PRIMARY"), closed);
-        env.insert(QStringLiteral("ARDO_IP_LOOKUP_FALLBACK"), closed);
+        if (!pages.isEmpty())
+            env.insert(QStringLiteral("ARDO_BOOTSTRAP_INDEX_URLS"), pages.join(QLatin1Char(' ')));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ardo.info=true"));
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process}|%{message}"));
         const QString state = dir.filePath(QString::fromLatin1(title).section(QLatin1Char(','), 1).trimmed());
