@@ -123,6 +123,29 @@ private Q_SLOTS:
                 (runner->shareDir + "/cache.db").toStdString());
     }
 
+    // A connect may begin while init still checks for a core left running (the window
+    // and ardoctl do not wait for that check): the check's stale answer must not turn
+    // the newly started core's status back to stopped.
+    void startDuringInitCheckStaysRunning() {
+        setDelayDuration(300ms); // init's check outlasts the whole start below
+        ScriptedCore core;
+        core.down = true;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = m_dir.filePath(QStringLiteral("g"));
+        Recorder r;
+        auto h = makeHandler(r, runner);
+        auto init = h->init(core.port, QStringLiteral("s"));
+        QTRY_COMPARE(core.requests, 1); // init's read failed; its check now waits
+        core.down = false;
+        QCoro::waitFor(h->runWithDefaultTemplate(ClashModeType::rules, true, false, IPRoute::none,
+                                                 ojson::array(), false));
+        QCOMPARE(h->coreStatus(), CoreStatus::running);
+        QVERIFY(!QCoro::waitFor(std::move(init)).isFailure());
+        QCOMPARE(h->coreStatus(), CoreStatus::running);
+        QCOMPARE(r.statuses.last(), CoreStatus::running);
+        QTRY_VERIFY(!r.nodes.isEmpty()); // the loop polls the running core
+    }
+
     void failedStartsStopTheCore_data() {
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("message");

@@ -1,6 +1,7 @@
 // ardoctl connect as a script uses it: the real binary, the real core, a node
 // document in a file, a private state directory.
 #include "support/core_fixture.h"
+#include "support/local_server.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +78,32 @@ private Q_SLOTS:
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // Where the network silently drops the service's bootstrap pages, each page runs
+    // into its time-out one after another; connecting does not wait for them.
+    void connectsWhileServicePagesHang() {
+        LocalServer dropping(LocalServer::Mode::Hold);
+        QStringList pages;
+        for (int i = 0; i < 10; ++i)
+            pages << dropping.url(QStringLiteral("/simple/%1/").arg(i)).toString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ARDO_BOOTSTRAP_INDEX_URLS"), pages.join(QLatin1Char(' ')));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ARDOCTL_PATH),
+                {QStringLiteral("connect"), nodeFile(), QStringLiteral("--state"),
+                 m_dir.filePath(QStringLiteral("s5")), QStringLiteral("--no-mixed"),
+                 QStringLiteral("--yes")});
+        QVERIFY(p.waitForStarted());
+        const QJsonObject line = nextLine(p);
+        QVERIFY2(line.value(QStringLiteral("status")).toString() == QLatin1String("running"),
+                 p.readAllStandardError().constData());
+        // Running while the pages still hang: not all of them have even been asked for.
+        QVERIFY(dropping.connections() < pages.size());
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
     }
 

@@ -74,12 +74,17 @@ private:
     bool m_ok = false;
 };
 
-// Points the endpoint settings that the template fills in at closed loopback ports.
+// Points the endpoint settings that the template fills in, and the service's bootstrap
+// pages and IP lookups that start-up reaches for, at closed loopback ports. Tests that
+// serve one of them set it again afterwards.
 inline void keepEndpointsOnLoopback() {
     qputenv("ARDO_DNS_REMOTE_URL", "https://127.0.0.1:9/dns-query");
     qputenv("ARDO_DNS_LOCAL_URL", "https://127.0.0.1:9/dns-query");
     qputenv("ARDO_DNS_RESOLVER_URL", "udp://127.0.0.1:9");
     qputenv("ARDO_URL_TEST_URL", "http://127.0.0.1:9/generate_204");
+    qputenv("ARDO_BOOTSTRAP_INDEX_URLS", "http://127.0.0.1:9/simple/none/");
+    qputenv("ARDO_IP_LOOKUP_PRIMARY", "http://127.0.0.1:9");
+    qputenv("ARDO_IP_LOOKUP_FALLBACK", "http://127.0.0.1:9");
 }
 
 // The core as a shadowsocks server on 127.0.0.1; its log tells where it connected.

@@ -9,6 +9,8 @@
 // that died are removed by the next one.
 #pragma once
 
+#include "platform/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,12 +42,7 @@ inline int runCommand(const QString &program, const QStringList &args, QByteArra
 
 // Children of test fixtures end with the test program, however it ends.
 inline void dieWithParent(QProcess &process) {
-    const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
+    endWithParent(process, SIGKILL);
 }
 
 class NetnsHost {

@@ -2,6 +2,7 @@
 ardo_add_test(test_preference_document SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_preference_document.cpp)
 ardo_add_test(test_preference_kill SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_preference_kill.cpp)
 ardo_add_test(test_simple_mutex SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_simple_mutex.cpp)
+ardo_add_test(test_json_members SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_json_members.cpp)
 ardo_add_test(test_catalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_catalogue.cpp)
 ardo_add_test(test_method_channel SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_method_channel.cpp)
 ardo_add_test(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp)

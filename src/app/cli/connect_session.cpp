@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "state/constants.h"
 #include "state/global_provider.h"
+#include "state/logger.h"
 #include "state/notice_service.h"
 
 #include <QCoroSignal>
@@ -119,13 +120,16 @@ QCoro::Task<bool> ConnectSession::prepareProfile() {
 }
 
 QCoro::Task<bool> ConnectSession::connectOnce() {
+    logInfo() << "connecting";
     const auto result = co_await m_store->enable();
     co_return !result.isFailure();
 }
 
 QCoro::Task<int> ConnectSession::run() {
-    if (!m_store->isInitialized())
-        co_await qCoro(m_store, &GlobalProvider::initializedChanged);
+    // Connecting needs only the core handler, as for the window's connect control; the
+    // service client goes on starting meanwhile (its pages may take long to fail).
+    if (!m_store->isCoreHandlerReady())
+        co_await qCoro(m_store, &GlobalProvider::coreHandlerReady);
     m_store->setLanguage(languageOption());
     if (m_options.mode)
         m_store->setRouteType(*m_options.mode);

@@ -37,10 +37,13 @@ QCoro::Task<Result<int>> CoreHandler::init(int port, QString secret) {
     updateCoreStatus(CoreStatus::loading);
     // A core left running by an earlier run answers on the saved port and secret.
     const auto alive = m_alive;
+    const quint64 startsAndStops = m_startsAndStops;
     const bool running = co_await checkCoreIsRunning(1);
     if (!*alive)
         co_return Result<int>::success(0);
-    updateCoreStatus(running ? CoreStatus::running : CoreStatus::stopped);
+    // A connect may begin while this check waits; its own status is newer than this answer.
+    if (startsAndStops == m_startsAndStops)
+        updateCoreStatus(running ? CoreStatus::running : CoreStatus::stopped);
     const auto cache = co_await initCoreCache();
     Q_UNUSED(cache);
     coreLoop();
@@ -113,6 +116,7 @@ QCoro::Task<> CoreHandler::runWithDefaultTemplate(ClashModeType mode, bool mixed
 
 QCoro::Task<> CoreHandler::startCore() {
     std::exception_ptr failure;
+    ++m_startsAndStops;
     try {
         updateCoreStatus(CoreStatus::loading);
         // A cache problem does not stop the start.
@@ -121,7 +125,9 @@ QCoro::Task<> CoreHandler::startCore() {
         const std::string text = m_config.dump(-1, ' ', false, ojson::error_handler_t::replace);
         if (!m_runner)
             throw APPException(appLocalizations().failedToStartCore());
+        logInfo() << "asking the runner to start the core";
         co_await m_runner->startCore(QString::fromStdString(text));
+        logInfo() << "the runner started the core";
         if (co_await checkCoreIsRunning(kStartTries)) {
             updateCoreStatus(CoreStatus::running);
             co_return;
@@ -136,6 +142,7 @@ QCoro::Task<> CoreHandler::startCore() {
 }
 
 QCoro::Task<Result<bool>> CoreHandler::stopCore() {
+    ++m_startsAndStops;
     updateCoreStatus(CoreStatus::loading);
     std::optional<QString> error;
     try {

@@ -71,6 +71,7 @@ private:
     TrafficCallback m_onTrafficUpdated;
     TickCallback m_onTick;
     std::shared_ptr<CoreRunner> m_runner;
+    quint64 m_startsAndStops = 0; // starts and stops begun, so that init's check can tell it is stale
     ClashApi *m_clashApi = nullptr;
     // Cleared on destruction so that a suspended loop ends instead of touching a dead object.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

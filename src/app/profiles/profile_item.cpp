@@ -4,6 +4,7 @@
 #include "profiles/parser/profile_parser.h"
 #include "profiles/subscription_headers.h"
 #include "service/http_get.h"
+#include "state/json_members.h"
 #include "state/logger.h"
 #include "state/types.h"
 #include "state/utils.h"
@@ -175,22 +176,8 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
 
 namespace {
 
-QString str(const ojson &j, const char *key) {
-    return QString::fromStdString(j.at(key).get<std::string>());
-}
-
-qint64 integer(const ojson &j, const char *key) {
-    const ojson &v = j.at(key);
-    if (!v.is_number_integer())
-        throw APPException(QStringLiteral("profile member \"%1\" is not an integer").arg(QLatin1String(key)));
-    return v.get<qint64>();
-}
-
 template <typename E> E enumAt(const ojson &j, const char *key, int count) {
-    const qint64 index = integer(j, key);
-    if (index < 0 || index >= count)
-        throw APPException(QStringLiteral("profile member \"%1\" is out of range").arg(QLatin1String(key)));
-    return static_cast<E>(index);
+    return static_cast<E>(json::requiredInteger(j, key, 0, count - 1));
 }
 
 } // namespace
@@ -203,30 +190,30 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
     if (!j.is_object())
         throw APPException(QStringLiteral("profile is not an object"));
     ProfileFields f;
-    f.id = str(j, "id");
-    if (j.contains("pladID") && !j["pladID"].is_null())
-        f.pladID = str(j, "pladID");
-    f.iapData = str(j, "iapData");
-    f.payment = str(j, "payment");
-    const QString last = str(j, "lastUpdate");
+    f.id = json::requiredText(j, "id");
+    if (auto plan = json::optionalText(j, "pladID"))
+        f.pladID = std::move(*plan);
+    f.iapData = json::requiredText(j, "iapData");
+    f.payment = json::requiredText(j, "payment");
+    const QString last = json::requiredText(j, "lastUpdate");
     QDateTime lastUpdate = QDateTime::fromString(last, Qt::ISODateWithMs);
     if (!lastUpdate.isValid())
         throw APPException(QStringLiteral("profile member \"lastUpdate\" is not a date-time"));
     f.lastUpdate = lastUpdate;
-    const QString name = str(j, "name");
-    f.data = str(j, "data");
+    const QString name = json::requiredText(j, "name");
+    f.data = json::requiredText(j, "data");
     f.profileType = enumAt<ProfileType>(j, "profileType", 5);
     f.profileRunType = enumAt<ProfileRunType>(j, "profileRunType", 2);
     const auto contentType = enumAt<ProfileContentType>(j, "profileContentType", 2);
-    const QString content = str(j, "content");
-    f.total = integer(j, "total");
-    f.nodes = ojson::parse(j.at("nodes").get<std::string>());
+    const QString content = json::requiredText(j, "content");
+    f.total = json::requiredInteger(j, "total");
+    f.nodes = ojson::parse(json::requiredString(j, "nodes"));
     if (!f.nodes.is_array())
         throw APPException(QStringLiteral("profile member \"nodes\" is not a list"));
-    f.used = integer(j, "used");
-    f.webUrl = str(j, "webUrl");
-    f.expiredDate = integer(j, "expiredDate");
-    f.updateInterval = integer(j, "updateInterval");
+    f.used = json::requiredInteger(j, "used");
+    f.webUrl = json::requiredText(j, "webUrl");
+    f.expiredDate = json::requiredInteger(j, "expiredDate");
+    f.updateInterval = json::requiredInteger(j, "updateInterval");
     return std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
 }
 

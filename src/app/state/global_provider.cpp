@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "service/device_identity.h"
 #include "state/constants.h"
+#include "state/json_members.h"
 #include "state/logger.h"
 #include "state/preference_store.h"
 #include "state/secret_store.h"
@@ -42,46 +43,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-const ojson *member(const ojson &doc, const char *key) {
-    auto it = doc.find(key);
-    if (it == doc.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 void readBool(const ojson &doc, const char *key, bool &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_boolean())
-            throw LoadError(std::string(key) + " is not a boolean");
-        field = v->get<bool>();
-    }
+    if (const auto v = json::optionalBool(doc, key))
+        field = *v;
 }
 
 void readString(const ojson &doc, const char *key, QString &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_string())
-            throw LoadError(std::string(key) + " is not a string");
-        field = QString::fromStdString(v->get<std::string>());
-    }
+    if (auto v = json::optionalText(doc, key))
+        field = std::move(*v);
 }
 
 void readInt(const ojson &doc, const char *key, int &field) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_number_integer())
-            throw LoadError(std::string(key) + " is not an integer");
-        const auto n = v->get<long long>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            throw LoadError(std::string(key) + " is out of range");
-        field = static_cast<int>(n);
-    }
+    if (const auto v =
+            json::optionalInteger(doc, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        field = static_cast<int>(*v);
 }
 
 template <typename E, typename Decode>
 void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
-    if (const ojson *v = member(doc, key)) {
-        if (!v->is_number_integer())
-            throw LoadError(std::string(key) + " is not an integer");
-        const auto value = decode(v->get<long long>());
+    if (const auto v = json::optionalInteger(doc, key)) {
+        const auto value = decode(*v);
         if (!value)
             throw LoadError(std::string(key) + " is out of range");
         field = *value;
@@ -171,7 +152,8 @@ QCoro::Task<> GlobalProvider::runInit() {
     } catch (...) {
         // A handler without its control-API client must not be left for a later
         // connect to use: without one, connect reports that the core cannot start.
-        if (self) {
+        // Once announced ready, the handler is whole and may already be in use.
+        if (self && !m_coreHandlerReady) {
             delete std::exchange(coreHandler, nullptr);
         }
         throw;
@@ -206,7 +188,12 @@ QCoro::Task<> GlobalProvider::initCoreHandler() {
     if (m_clashApiPwd.isEmpty())
         setClashApiPwd(uuidWithoutBash());
 
-    co_await coreHandler->init(m_clashApiPort, m_clashApiPwd);
+    // The handler's init sets its address and secret before its first wait: from
+    // then on a connect can use it.
+    auto coreInit = coreHandler->init(m_clashApiPort, m_clashApiPwd);
+    m_coreHandlerReady = true;
+    Q_EMIT coreHandlerReady();
+    co_await std::move(coreInit);
 }
 
 void GlobalProvider::notify() {
@@ -278,7 +265,7 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
     readInt(doc, "_directAPIPort", m_directAPIPort);
     readIndex(doc, "_ipRoute", m_ipRoute, ipRouteFromIndex);
     readIndex(doc, "_routeType", m_routeType, clashModeFromIndex);
-    if (const ojson *list = member(doc, "_allProfile")) {
+    if (const ojson *list = json::member(doc, "_allProfile")) {
         if (!list->is_array())
             throw LoadError("_allProfile is not a list");
         std::vector<std::unique_ptr<ProfileItem>> profiles;

@@ -7,6 +7,7 @@
 #include "core/core_handler.h"
 #include "core/node_item.h"
 #include "profiles/profile_item.h"
+#include "profiles/template.h"
 #include "service/user.h"
 #include "state/pending_question.h"
 #include "state/simple_mutex.h"
@@ -129,6 +130,9 @@ public:
     QList<NodeItem> allNodes;
     std::optional<NodeItem> selectedNode;
     bool isInitialized() const { return m_initialized; }
+    // The core handler has its address and secret, so connecting can begin; the rest of
+    // the start-up (the check for a core left running, the service client) goes on.
+    bool isCoreHandlerReady() const { return m_coreHandlerReady; }
     NodeListModel *proxyNodesModel() const { return m_proxyNodesModel; }
     ProfileListModel *allProfileModel() const { return m_allProfileModel; }
 
@@ -237,6 +241,7 @@ Q_SIGNALS:
     // "Rebuild": something in the store changed; per-field signals say what.
     void changed();
     void initializedChanged();
+    void coreHandlerReady();
     void isLoadingProfileChanged();
     void isShoppingChanged();
     void isUpdatingAllProfileChanged();
@@ -299,13 +304,14 @@ private:
     QString m_tunMode = QStringLiteral("real-ip");
     QString m_region = QStringLiteral("cn");
     ClashModeType m_routeType = ClashModeType::rules;
-    int m_mixedPort = 9111;
+    int m_mixedPort = kMixedInboundPort;
     int m_clashApiPort = 0;
     QString m_clashApiPwd;
     int m_directAPIPort = 0;
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
     quint64 m_nodeListEpoch = 0;           // advanced by every stop; older node lists are dropped
+    bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
     PendingQuestion *m_consentQuestion;
     NodeListModel *m_proxyNodesModel;

@@ -3,6 +3,7 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/logger.cpp
     ${CMAKE_CURRENT_LIST_DIR}/constants.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/json_members.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simple_mutex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/notice_service.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preference_store.cpp

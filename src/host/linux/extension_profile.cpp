@@ -3,12 +3,12 @@
 #include "platform/app_paths.h"
 #include "settings/build_settings.h"
 #include "state/constants.h"
+#include "state/json_members.h"
 #include "state/logger.h"
 
 #include <QCoroSignal>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
@@ -32,24 +32,16 @@ ojson toJson(const TunnelProfileRecord &r) {
 TunnelProfileRecord fromJson(const ojson &j) {
     if (!j.is_object())
         throw TunnelError("the tunnel profile record is damaged");
-    auto text = [&j](const char *key) {
-        const auto it = j.find(key);
-        return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    auto flag = [&j](const char *key, bool fallback) {
-        const auto it = j.find(key);
-        return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
-    };
     TunnelProfileRecord r;
-    r.localizedDescription = text("localizedDescription");
-    r.providerBundleIdentifier = text("providerBundleIdentifier");
-    r.serverAddress = text("serverAddress");
-    r.isEnabled = flag("isEnabled", true);
-    r.onDemandEnabled = flag("onDemandEnabled", false);
-    r.includeAllNetworks = flag("includeAllNetworks", false);
-    r.excludeCellularServices = flag("excludeCellularServices", true);
-    r.authorisation =
-        text("authorisation") == QLatin1String("pkexec") ? Authorisation::pkexec : Authorisation::none;
+    r.localizedDescription = json::textOr(j, "localizedDescription");
+    r.providerBundleIdentifier = json::textOr(j, "providerBundleIdentifier");
+    r.serverAddress = json::textOr(j, "serverAddress");
+    r.isEnabled = json::boolOr(j, "isEnabled", true);
+    r.onDemandEnabled = json::boolOr(j, "onDemandEnabled", false);
+    r.includeAllNetworks = json::boolOr(j, "includeAllNetworks", false);
+    r.excludeCellularServices = json::boolOr(j, "excludeCellularServices", true);
+    r.authorisation = json::textOr(j, "authorisation") == QLatin1String("pkexec") ? Authorisation::pkexec
+                                                                                  : Authorisation::none;
     return r;
 }
 
@@ -100,9 +92,7 @@ void ExtensionProfile::install() {
     r.serverAddress = QStringLiteral("localhost");
     r.isEnabled = true;
     // A TUN start may ask the system for CAP_NET_ADMIN only where pkexec can do it.
-    const bool pkexec = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
-                        !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
-    r.authorisation = pkexec ? Authorisation::pkexec : Authorisation::none;
+    r.authorisation = core_launch::pkexecUsable() ? Authorisation::pkexec : Authorisation::none;
     ojson records = readRecords();
     records.push_back(toJson(r));
     writeRecords(records);

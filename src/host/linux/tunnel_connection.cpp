@@ -1,7 +1,10 @@
 #include "linux/tunnel_connection.h"
 
 #include "platform/app_paths.h"
+#include "platform/child_process.h"
+#include "profiles/template.h"
 #include "settings/core_path.h"
+#include "state/json_members.h"
 #include "state/logger.h"
 #include "state/notice_service.h"
 
@@ -26,7 +29,6 @@
 #include <memory>
 #include <poll.h>
 #include <sys/pidfd.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace ardo::host {
@@ -37,6 +39,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype kTailBound = qsizetype(16) * 1024;
+constexpr auto kProbeInterval = 10ms;
 constexpr int kCapNetAdmin = 12;
 
 const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -49,7 +52,8 @@ QString noPrivilegeText() {
 
 QString systemProxyNotice() {
     return QStringLiteral("The system proxy could not be set on this desktop; the local HTTP/SOCKS proxy "
-                          "listens on 127.0.0.1:9111");
+                          "listens on 127.0.0.1:%1")
+        .arg(kMixedInboundPort);
 }
 
 // One "Cap...:" line of /proc/self/status as a bit set.
@@ -86,17 +90,9 @@ bool isCoreProcess(qint64 pid, const QString &corePath) {
     return cmdline.readAll().split('\0').contains("run");
 }
 
-QString controllerOf(const ojson &config, const char *key) {
-    const auto experimental = config.find("experimental");
-    if (experimental == config.end() || !experimental->is_object())
-        return {};
-    const auto api = experimental->find("clash_api");
-    if (api == experimental->end() || !api->is_object())
-        return {};
-    const auto value = api->find(key);
-    if (value == api->end() || !value->is_string())
-        return {};
-    return QString::fromStdString(value->get<std::string>());
+QString controllerOf(const ojson &config, std::string_view key) {
+    const ojson *api = json::memberAt(config, {"experimental", "clash_api"});
+    return api ? json::textOr(*api, key) : QString();
 }
 
 struct UniqueFd {
@@ -154,7 +150,7 @@ bool needsTun(const ojson &config) {
     if (inbounds == config.end() || !inbounds->is_array())
         return false;
     for (const ojson &inbound : *inbounds) {
-        if (inbound.is_object() && inbound.value("type", ojson()).is_string() && inbound["type"] == "tun")
+        if (json::textOr(inbound, "type") == QLatin1String("tun"))
             return true;
     }
     return false;
@@ -171,6 +167,11 @@ bool childGetsNetAdmin() {
     if (geteuid() == 0)
         return capabilitySet(text, "CapBnd") & bit;
     return capabilitySet(text, "CapAmb") & bit;
+}
+
+bool pkexecUsable() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
 }
 
 bool systemProxyUsable(const QProcessEnvironment &env) {
@@ -318,9 +319,7 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
 
     bool viaPkexec = false;
     if (parsed && core_launch::needsTun(config) && !core_launch::childGetsNetAdmin()) {
-        const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
-                           !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
-        if (authorisation != Authorisation::pkexec || !tools)
+        if (authorisation != Authorisation::pkexec || !core_launch::pkexecUsable())
             throw TunnelError(noPrivilegeText().toStdString());
         viaPkexec = true;
     }
@@ -401,13 +400,7 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
     auto *process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setWorkingDirectory(dir);
-    const pid_t parent = getpid();
-    process->setChildProcessModifier([parent] {
-        // In the child between fork and exec: only async-signal-safe calls.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127); // the parent is already gone
-    });
+    endWithParent(*process);
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { appendOutput(process->readAllStandardOutput()); });
     connect(process, &QProcess::finished, this,
@@ -450,11 +443,14 @@ QCoro::Task<> TunnelConnection::probeControlApi(quint64 generation, QString cont
             co_return;
         if (reply->error() == QNetworkReply::NoError &&
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+            logInfo() << "core answers on its control API";
             setStatus(TunnelStatus::connected);
             co_return;
         }
         reply.reset();
-        co_await QCoro::sleepFor(100ms);
+        // A refused request on loopback costs next to nothing; a long pause here would
+        // be most of a connect's time.
+        co_await QCoro::sleepFor(kProbeInterval);
     }
 }
 

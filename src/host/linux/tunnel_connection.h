@@ -116,6 +116,9 @@ QString fatalText(const QByteArray &output);
 bool needsTun(const nlohmann::ordered_json &config);
 // True when a child started now would hold CAP_NET_ADMIN.
 bool childGetsNetAdmin();
+// True when pkexec and setpriv are installed, so that a start can ask the system to
+// grant the core CAP_NET_ADMIN.
+bool pkexecUsable();
 // True when the core's set_system_proxy can work in this environment.
 bool systemProxyUsable(const QProcessEnvironment &env);
 // Removes set_system_proxy from every inbound; true when one had it.

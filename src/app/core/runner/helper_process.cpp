@@ -1,6 +1,7 @@
 #include "core/runner/helper_process.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/child_process.h"
 #include "settings/build_settings.h"
 #include "state/logger.h"
 
@@ -14,10 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace ardo::helper_process {
 
@@ -65,12 +63,7 @@ Result<int> runKite() {
     }
     auto *process = new QProcess(QCoreApplication::instance());
     helper = process;
-    const pid_t parent = getpid();
-    process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
+    endWithParent(*process);
     auto print = [](const QByteArray &data) {
         const QString text = QString::fromUtf8(data);
         if (!text.isEmpty())
