@@ -105,9 +105,22 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
 
 GlobalProvider::~GlobalProvider() = default;
 
+namespace {
+GlobalProvider *g_installedStore = nullptr;
+bool g_instanceUsed = false;
+} // namespace
+
 GlobalProvider *GlobalProvider::instance() {
-    static auto *store = new GlobalProvider(Options{});
+    g_instanceUsed = true;
+    static auto *store = g_installedStore ? g_installedStore : new GlobalProvider(Options{});
     return store;
+}
+
+bool GlobalProvider::installInstance(GlobalProvider *store) {
+    if (g_instanceUsed || !store)
+        return false;
+    g_installedStore = store;
+    return true;
 }
 
 GlobalProvider *GlobalProvider::create(QQmlEngine *, QJSEngine *) {

@@ -15,7 +15,7 @@
 
 namespace ardo {
 
-int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
@@ -23,16 +23,22 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     QApplication::setFont(font);
 
     followApplicationState();
-    QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The store is created once and lives for the process; QML reaches it as a singleton.
     GlobalProvider::instance();
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         logError() << "the main window could not be created";
-        return 1;
+        return nullptr;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+}
+
+int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    if (!window)
+        return 1;
     WindowController::instance()->attach(window);
 
     Tray tray;
