@@ -6,6 +6,7 @@
 //                           [--themes light] [--widths 900,1600]
 //
 // Run it under a virtual display (scripts/screenshots does).
+#include "platform/app_paths.h"
 #include "state/global_provider.h"
 #include "state/startup.h"
 #include "support/screenshots/fixture_store.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -189,6 +191,13 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    // The store saves what it is set to: into a throw-away folder, never the user's own.
+    const QTemporaryDir state;
+    if (!state.isValid()) {
+        std::fprintf(stderr, "screenshots: no temporary folder\n");
+        return 1;
+    }
+    paths::setStateRoot(state.path());
     // A store without its start-up (no core, no network), filled before any page sees it.
     auto *store = new GlobalProvider(GlobalProvider::Options{.startInit = false}, &app);
     if (!GlobalProvider::installInstance(store)) {
