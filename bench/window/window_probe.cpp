@@ -151,6 +151,7 @@ bool spawn(Child &child, const std::string &program, bool softwareScene) {
     if (softwareScene)
         env.emplace_back("QT_QUICK_BACKEND=software");
     std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
     for (auto &s : env)
         envp.push_back(s.data());
     envp.push_back(nullptr);

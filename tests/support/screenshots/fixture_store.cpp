@@ -19,7 +19,7 @@ std::unique_ptr<ProfileItem> profile(const QString &id, const QString &content, 
     f.id = id;
     f.pladID = plan;
     f.profileType = ProfileType::singBox;
-    f.lastUpdate = QDateTime::currentDateTime().addSecs(-2 * 3600);
+    f.lastUpdate = QDateTime::currentDateTime().addSecs(-2LL * 3600);
     f.updateInterval = 12;
     f.used = used;
     f.total = total;
@@ -45,10 +45,10 @@ void fillFixtureStore(GlobalProvider &store) {
     // The addresses are never fetched: the store was built without its start-up.
     profiles.push_back(profile(QStringLiteral("fixture-paid"),
                                QStringLiteral("https://subscription.invalid/pro"), QStringLiteral("Pro Plan"),
-                               QStringLiteral("shop.plan.12"), 37 * GiB, 100 * GiB, now + 30 * 86400));
+                               QStringLiteral("shop.plan.12"), 37 * GiB, 100 * GiB, now + 30LL * 86400));
     profiles.push_back(profile(
         QStringLiteral("fixture-expired"), QStringLiteral("https://subscription.invalid/basic"),
-        QStringLiteral("Basic Plan"), QStringLiteral("shop.plan.3"), 12 * GiB, 50 * GiB, now - 3 * 86400));
+        QStringLiteral("Basic Plan"), QStringLiteral("shop.plan.3"), 12 * GiB, 50 * GiB, now - 3LL * 86400));
     profiles.push_back(profile(QStringLiteral("fixture-unpaid"), QString(), QStringLiteral("Family Plan"),
                                QStringLiteral("shop.plan.6"), 0, 200 * GiB, 0));
     store.replaceAllProfile(std::move(profiles));
