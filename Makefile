@@ -4,7 +4,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test sanitize lint format bench fuzz
+.PHONY: all setup configure build run test sanitize lint format bench fuzz screenshots
 
 all: build
 
@@ -29,6 +29,10 @@ sanitize:
 
 bench: build
 	@bash scripts/bench $(BUILD)
+
+# Every page in each language, theme and width, as PNG files in $(BUILD)/screenshots.
+screenshots: build
+	@bash scripts/screenshots $(BUILD)
 
 lint: configure
 	@bash scripts/lint $(BUILD)

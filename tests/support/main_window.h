@@ -3,7 +3,7 @@
 #pragma once
 
 #include "state/global_provider.h"
-#include "ui/shell/qml_setup.h"
+#include "state/startup.h"
 #include "ui/window_controller.h"
 
 #include <QAccessible>
@@ -18,14 +18,11 @@ class MainWindow {
 public:
     // Empty when the window is up, else why not.
     QString open(GlobalProvider *store, QSize size = {1100, 720}) {
-        GlobalProvider::useInstance(store);
-        setUpQml(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
-        if (engine.rootObjects().isEmpty())
-            return QStringLiteral("Main.qml did not load");
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!GlobalProvider::installInstance(store))
+            return QStringLiteral("the process store was used before");
+        window = loadMainWindow(engine);
         if (!window)
-            return QStringLiteral("the root is not a window");
+            return QStringLiteral("Main.qml did not load");
         window->resize(size);
         WindowController::instance()->attach(window);
         WindowController::instance()->showWindow();

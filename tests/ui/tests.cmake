@@ -8,3 +8,11 @@ ardo_add_test(test_theme SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_theme.cpp LIBS Q
 # Grey text smoothing: colour in a text run would then come from the font alone.
 ardo_add_test(test_emoji_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_emoji_text.cpp LIBS Qt6::Quick
     ENV QSG_DISTANCEFIELD_ANTIALIASING=gray)
+# The real program read and pressed through AT-SPI, in a session of its own (its own
+# bus, which starts the accessibility bus launcher and ends it with the test, Secret
+# Service, virtual display and throw-away folders).
+add_test(NAME test_accessible_window
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session
+        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_accessible_window.py -v)
+set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
+    "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")

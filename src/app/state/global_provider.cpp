@@ -90,17 +90,20 @@ GlobalProvider::~GlobalProvider() = default;
 
 namespace {
 GlobalProvider *g_installedStore = nullptr;
-}
-
-void GlobalProvider::useInstance(GlobalProvider *store) {
-    g_installedStore = store;
-}
+bool g_instanceUsed = false;
+} // namespace
 
 GlobalProvider *GlobalProvider::instance() {
-    if (g_installedStore)
-        return g_installedStore;
-    static auto *store = new GlobalProvider(Options{});
+    g_instanceUsed = true;
+    static auto *store = g_installedStore ? g_installedStore : new GlobalProvider(Options{});
     return store;
+}
+
+bool GlobalProvider::installInstance(GlobalProvider *store) {
+    if (g_instanceUsed || !store)
+        return false;
+    g_installedStore = store;
+    return true;
 }
 
 GlobalProvider *GlobalProvider::create(QQmlEngine *, QJSEngine *) {

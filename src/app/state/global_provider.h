@@ -88,9 +88,10 @@ public:
 
     // The process-wide store, created on first use.
     static GlobalProvider *instance();
-    // For tests and tools only: makes a store built beforehand the process-wide one.
-    // Must come before the first instance() call; the caller keeps ownership.
-    static void useInstance(GlobalProvider *store);
+    // For tests and tools only: makes `store` the process-wide store (for example one
+    // built without its start-up and filled with fixture data). Must be called before
+    // the first instance(); answers false, and changes nothing, when that has happened.
+    static bool installInstance(GlobalProvider *store);
     // QML's singleton is instance(). The QML engine constructs a singleton itself when
     // the class is default-constructible, so there is no public default constructor.
     static GlobalProvider *create(QQmlEngine *, QJSEngine *);

@@ -14,18 +14,23 @@
 
 namespace ardo {
 
-int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
-
-    QQmlApplicationEngine engine;
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
     setUpQml(engine);
     // The store is created once and lives for the process; QML reaches it as a singleton.
     setupFonts(GlobalProvider::instance());
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         logError() << "the main window could not be created";
-        return 1;
+        return nullptr;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+}
+
+int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    if (!window)
+        return 1;
     // The window decides whether the core is polled: shown and active means resumed.
     WindowController::instance()->attach(window);
 

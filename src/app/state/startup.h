@@ -4,6 +4,8 @@
 #include <QStringList>
 
 class QApplication;
+class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace ardo {
 
@@ -13,5 +15,10 @@ class SingleInstance;
 // claimed the single instance and registered the method channel and platform
 // services before calling this.
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments);
+
+// Sets the style and fonts, creates the store (unless one was installed) and loads the
+// main window into `engine`, not yet shown; null when it could not be created. appMain
+// and the review tools share it so that they draw the same window.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine);
 
 } // namespace ardo

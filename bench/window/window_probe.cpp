@@ -1,0 +1,360 @@
+// Measures programs' windows from outside, through the X server: the time from
+// starting the process to its main window being mapped and to the first drawing in
+// it (the DAMAGE extension reports that), and the resident memory with the window
+// shown and some seconds after it was closed (the program hides it). Prints the
+// median of several starts of a baseline program and of the program, and how they
+// compare. It never fails on a slow machine: a start that shows no window is
+// reported and left out.
+//
+//   window_probe [--runs N] [--hidden-seconds S] BASELINE PROGRAM
+//
+// Run it with DISPLAY set (bench_window sets up a virtual display and session).
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+class Display {
+public:
+    Display() {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(m_c, &xcb_damage_id);
+        if (!ext || !ext->present)
+            return;
+        free(xcb_damage_query_version_reply(m_c, xcb_damage_query_version(m_c, 1, 1), nullptr));
+        m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_protocols = atom("WM_PROTOCOLS");
+        m_delete = atom("WM_DELETE_WINDOW");
+        xcb_flush(m_c);
+        m_ok = true;
+    }
+    ~Display() { xcb_disconnect(m_c); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    bool ok() const { return m_ok; }
+    xcb_connection_t *connection() const { return m_c; }
+    uint8_t damageEvent() const { return m_damageEvent; }
+
+    // The next event, or null when none arrives before the deadline.
+    xcb_generic_event_t *next(Clock::time_point deadline) {
+        for (;;) {
+            if (xcb_generic_event_t *e = xcb_poll_for_event(m_c))
+                return e;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(m_c))
+                return nullptr;
+            pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    // Asks the window to close, as a window manager's close button does.
+    void close(xcb_window_t window) {
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = window;
+        msg.type = m_protocols;
+        msg.data.data32[0] = m_delete;
+        msg.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&msg));
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_atom_t atom(const char *name) {
+        auto *reply = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = XCB_ATOM_NONE;
+        if (reply)
+            a = reply->atom;
+        free(reply);
+        return a;
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = 0;
+    uint8_t m_damageEvent = 0;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE, m_delete = XCB_ATOM_NONE;
+    bool m_ok = false;
+};
+
+struct Child {
+    pid_t pid = -1;
+    ~Child() { stop(); }
+    // Ends the whole process group: first politely, then for sure.
+    void stop() {
+        if (pid <= 0)
+            return;
+        kill(-pid, SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            const pid_t r = waitpid(pid, nullptr, WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD)) {
+                kill(-pid, SIGKILL); // anything the program left behind
+                pid = -1;
+                return;
+            }
+            usleep(20000);
+        }
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    bool alive() {
+        if (pid <= 0)
+            return false;
+        if (waitpid(pid, nullptr, WNOHANG) == 0)
+            return true;
+        kill(-pid, SIGKILL);
+        pid = -1;
+        return false;
+    }
+};
+
+bool spawn(Child &child, const std::string &program, bool softwareScene) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "QT_QUICK_BACKEND=", 17) != 0)
+            env.emplace_back(*e);
+    if (softwareScene)
+        env.emplace_back("QT_QUICK_BACKEND=software");
+    std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
+    for (auto &s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program;
+    char *argv[] = {arg0.data(), nullptr};
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&child.pid, program.c_str(), &files, &attr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        child.pid = -1;
+        std::fprintf(stderr, "window_probe: cannot start %s: %s\n", program.c_str(), std::strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+std::optional<long> residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return std::nullopt;
+}
+
+struct Start {
+    double mappedMs = 0, drawnMs = 0;
+    xcb_window_t window = 0;
+};
+
+// Starts the program and follows the X server until its main window (the first
+// top-level of a useful size) is mapped and drawn into.
+std::optional<Start> startAndWatch(Display &x, Child &child, const std::string &program, bool softwareScene) {
+    // Events from an earlier run must not count for this one.
+    while (xcb_generic_event_t *e = xcb_poll_for_event(x.connection()))
+        free(e);
+    const auto t0 = Clock::now();
+    if (!spawn(child, program, softwareScene))
+        return std::nullopt;
+    const auto deadline = t0 + std::chrono::seconds(30);
+    std::vector<xcb_window_t> watched;
+    Start start;
+    while (xcb_generic_event_t *e = x.next(deadline)) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (c->width >= 200 && c->height >= 200) {
+                const xcb_damage_damage_t d = xcb_generate_id(x.connection());
+                xcb_damage_create(x.connection(), d, c->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                xcb_flush(x.connection());
+                watched.push_back(c->window);
+            }
+        } else if (type == XCB_MAP_NOTIFY) {
+            const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            if (!start.window && std::find(watched.begin(), watched.end(), m->window) != watched.end()) {
+                start.window = m->window;
+                start.mappedMs = msSince(t0);
+            }
+        } else if (type == x.damageEvent()) {
+            const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
+            if (start.window && d->drawable == start.window) {
+                start.drawnMs = msSince(t0);
+                free(e);
+                return start;
+            }
+        }
+        free(e);
+    }
+    std::fprintf(stderr, "window_probe: %s showed no drawn window within 30 s\n", program.c_str());
+    return std::nullopt;
+}
+
+// Lets the events of `seconds` pass (the program settles or sits hidden meanwhile).
+void idle(Display &x, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (xcb_generic_event_t *e = x.next(deadline))
+        free(e);
+}
+
+// True when the window was unmapped before the deadline.
+bool waitUnmapped(Display &x, xcb_window_t window, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (xcb_generic_event_t *e = x.next(deadline)) {
+        const bool gone = (e->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+                          reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window;
+        free(e);
+        if (gone)
+            return true;
+    }
+    return false;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Figures {
+    std::vector<double> mapped, drawn, mappedSoftware, drawnSoftware, shownMiB, hiddenMiB;
+};
+
+Figures measure(Display &x, const std::string &program, int runs, int memoryRuns, double hiddenSeconds) {
+    Figures f;
+    // One start first, not counted: it fills the disk caches and the program's state.
+    {
+        Child warmUp;
+        if (startAndWatch(x, warmUp, program, false))
+            idle(x, 2);
+    }
+    for (const bool software : {false, true}) {
+        for (int i = 0; i < runs; ++i) {
+            Child child;
+            if (const auto s = startAndWatch(x, child, program, software)) {
+                (software ? f.mappedSoftware : f.mapped).push_back(s->mappedMs);
+                (software ? f.drawnSoftware : f.drawn).push_back(s->drawnMs);
+            }
+        }
+    }
+    for (int i = 0; i < memoryRuns; ++i) {
+        Child child;
+        const auto s = startAndWatch(x, child, program, true);
+        if (!s)
+            continue;
+        idle(x, 3); // start-up work after the first frame
+        if (const auto kib = residentKiB(child.pid))
+            f.shownMiB.push_back(double(*kib) / 1024);
+        x.close(s->window);
+        if (!waitUnmapped(x, s->window, 10) || !child.alive()) {
+            std::fprintf(stderr, "window_probe: %s did not hide its window on close\n", program.c_str());
+            continue;
+        }
+        idle(x, hiddenSeconds);
+        if (const auto kib = residentKiB(child.pid))
+            f.hiddenMiB.push_back(double(*kib) / 1024);
+    }
+    return f;
+}
+
+void row(const char *what, const char *unit, const std::vector<double> &base, const std::vector<double> &prog,
+         bool ratio) {
+    const double b = median(base), p = median(prog);
+    std::printf("%-44s baseline %8.1f %s  program %8.1f %s", what, b, unit, p, unit);
+    if (base.empty() || prog.empty())
+        std::printf("  (no figure: %zu/%zu samples)\n", base.size(), prog.size());
+    else if (ratio)
+        std::printf("  ratio %.2f\n", p / b);
+    else
+        std::printf("  difference %+.1f %s\n", p - b, unit);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    int runs = 10, memoryRuns = 3;
+    double hiddenSeconds = 10;
+    std::vector<std::string> programs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--memory-runs" && i + 1 < argc)
+            memoryRuns = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--hidden-seconds" && i + 1 < argc)
+            hiddenSeconds = std::max(0.0, std::atof(argv[++i]));
+        else
+            programs.push_back(a);
+    }
+    if (programs.size() != 2) {
+        std::fprintf(stderr, "usage: window_probe [--runs N] [--memory-runs N] [--hidden-seconds S] "
+                             "BASELINE PROGRAM\n");
+        return 2;
+    }
+    Display x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "window_probe: no X display with the DAMAGE extension\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    const Figures base = measure(x, programs[0], runs, memoryRuns, hiddenSeconds);
+    const Figures prog = measure(x, programs[1], runs, memoryRuns, hiddenSeconds);
+
+    std::printf("window start, median of %d starts (baseline: bare Material window; program: %s)\n", runs,
+                programs[1].c_str());
+    row("start to window mapped (OpenGL scene)", "ms", base.mapped, prog.mapped, true);
+    row("start to first frame drawn (OpenGL scene)", "ms", base.drawn, prog.drawn, true);
+    row("start to window mapped (software scene)", "ms", base.mappedSoftware, prog.mappedSoftware, true);
+    row("start to first frame drawn (software scene)", "ms", base.drawnSoftware, prog.drawnSoftware, true);
+    std::printf("resident memory, software scene, median of %d starts\n", memoryRuns);
+    row("window shown (3 s after first frame)", "MiB", base.shownMiB, prog.shownMiB, false);
+    char hidden[64];
+    std::snprintf(hidden, sizeof hidden, "window closed to hide, after %.0f s", hiddenSeconds);
+    row(hidden, "MiB", base.hiddenMiB, prog.hiddenMiB, false);
+    return 0;
+}

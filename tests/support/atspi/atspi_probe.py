@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Reads and drives a running program through AT-SPI, as a screen reader would.
+
+The program must run on the same session bus with its accessibility bridge on (for Qt:
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1); the session bus starts the AT-SPI bus launcher
+by itself. Needs python3-pyatspi and at-spi2-core.
+
+    atspi_probe.py list PID            the accessible tree: one "role: name" a line
+    atspi_probe.py press PID NAME      does the default action of the object NAME
+
+As a module: find_application, tree, find, wait_for, press.
+"""
+
+import argparse
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+# A call to a program that hangs must not hang the probe.
+Atspi.set_timeout(5000, 15000)
+
+# Deeper trees than this are a loop in the program's tree, not a real window.
+MAX_DEPTH = 60
+
+
+def find_application(pid, timeout=20.0):
+    """The accessible application of process `pid` once it shows a window, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            try:
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    return app
+            except GLib.Error:
+                continue  # an application that went away meanwhile
+        time.sleep(0.1)
+    return None
+
+
+def _children(obj):
+    try:
+        count = obj.childCount
+    except GLib.Error:
+        return []
+    out = []
+    for i in range(count):
+        try:
+            child = obj.getChildAtIndex(i)
+        except GLib.Error:
+            continue
+        if child is not None:
+            out.append(child)
+    return out
+
+
+def _showing(obj):
+    try:
+        return obj.getState().contains(pyatspi.STATE_SHOWING)
+    except GLib.Error:
+        return False
+
+
+def walk(obj, depth=0):
+    """(depth, object) for the object and everything under it."""
+    yield depth, obj
+    if depth >= MAX_DEPTH:
+        return
+    for child in _children(obj):
+        yield from walk(child, depth + 1)
+
+
+def tree(app, showing_only=True):
+    """(depth, role, name) of every object, by default only of those on screen."""
+    rows = []
+    for depth, obj in walk(app):
+        if depth > 0 and showing_only and not _showing(obj):
+            continue
+        try:
+            rows.append((depth, obj.getRoleName(), obj.name or ""))
+        except GLib.Error:
+            continue
+    return rows
+
+
+def find(app, name, role=None, showing_only=True):
+    """The first object named `name` (and of role `role`, e.g. "push button"), or None."""
+    for depth, obj in walk(app):
+        if depth == 0:
+            continue
+        try:
+            if obj.name != name or (role is not None and obj.getRoleName() != role):
+                continue
+        except GLib.Error:
+            continue
+        if showing_only and not _showing(obj):
+            continue
+        return obj
+    return None
+
+
+def wait_for(condition, timeout=10.0):
+    """Polls `condition` until it answers something true; that answer, or None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer or time.monotonic() >= deadline:
+            return answer or None
+        time.sleep(0.05)
+
+
+# Action names, in order of preference, that stand for a plain press or toggle.
+_DEFAULT_ACTIONS = ("press", "click", "activate", "toggle", "jump")
+
+
+def press(obj):
+    """Does the object's default action; False when it has none or it failed."""
+    try:
+        action = obj.queryAction()
+    except NotImplementedError:
+        return False
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    if not names:
+        return False
+    index = 0
+    for wanted in _DEFAULT_ACTIONS:
+        if wanted in names:
+            index = names.index(wanted)
+            break
+    return bool(action.doAction(index))
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    list_cmd = sub.add_parser("list", help="print the accessible tree")
+    list_cmd.add_argument("pid", type=int)
+    list_cmd.add_argument("--all", action="store_true", help="also objects not on screen")
+    press_cmd = sub.add_parser("press", help="do the default action of an object")
+    press_cmd.add_argument("pid", type=int)
+    press_cmd.add_argument("name")
+    press_cmd.add_argument("--role", help='e.g. "push button"')
+    args = parser.parse_args(argv)
+
+    app = find_application(args.pid)
+    if app is None:
+        print(f"atspi_probe: no accessible application with process {args.pid}", file=sys.stderr)
+        return 1
+    if args.command == "list":
+        for depth, role, name in tree(app, showing_only=not args.all):
+            print(f"{'  ' * depth}{role}: {name}")
+        return 0
+    obj = find(app, args.name, args.role)
+    if obj is None:
+        print(f"atspi_probe: nothing named {args.name!r} on screen", file=sys.stderr)
+        return 1
+    if not press(obj):
+        print(f"atspi_probe: {args.name!r} could not be pressed", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,105 @@
+#include "support/screenshots/fixture_store.h"
+
+#include "state/global_provider.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <vector>
+
+namespace ardo::test {
+
+namespace {
+
+constexpr qint64 GiB = 1024LL * 1024 * 1024;
+
+std::unique_ptr<ProfileItem> profile(const QString &id, const QString &content, const QString &name,
+                                     const QString &plan, qint64 used, qint64 total, qint64 expiry) {
+    ProfileFields f;
+    f.id = id;
+    f.pladID = plan;
+    f.profileType = ProfileType::singBox;
+    f.lastUpdate = QDateTime::currentDateTime().addSecs(-2LL * 3600);
+    f.updateInterval = 12;
+    f.used = used;
+    f.total = total;
+    f.expiredDate = expiry;
+    return std::make_unique<ProfileItem>(content, name, ProfileContentType::remote, f);
+}
+
+NodeItem node(const QString &name, const QString &type, int delay, bool testing = false) {
+    NodeItem n;
+    n.name = name;
+    n.type = type;
+    n.delay = delay;
+    n.isTesting = testing;
+    n.id = QStringLiteral("fixture-%1").arg(qHash(name), 0, 16);
+    return n;
+}
+
+} // namespace
+
+void fillFixtureStore(GlobalProvider &store) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::vector<std::unique_ptr<ProfileItem>> profiles;
+    // The addresses are never fetched: the store was built without its start-up.
+    profiles.push_back(profile(QStringLiteral("fixture-paid"),
+                               QStringLiteral("https://subscription.invalid/pro"), QStringLiteral("Pro Plan"),
+                               QStringLiteral("shop.plan.12"), 37 * GiB, 100 * GiB, now + 30LL * 86400));
+    profiles.push_back(profile(
+        QStringLiteral("fixture-expired"), QStringLiteral("https://subscription.invalid/basic"),
+        QStringLiteral("Basic Plan"), QStringLiteral("shop.plan.3"), 12 * GiB, 50 * GiB, now - 3LL * 86400));
+    profiles.push_back(profile(QStringLiteral("fixture-unpaid"), QString(), QStringLiteral("Family Plan"),
+                               QStringLiteral("shop.plan.6"), 0, 200 * GiB, 0));
+    store.replaceAllProfile(std::move(profiles));
+    store.setUsingProfileId(QStringLiteral("fixture-paid"));
+
+    const QString hk = QStringLiteral("🇭🇰 Hong Kong 01");
+    // Delays cover every colour class, no measurement (-1) and a failed test (-2).
+    QList<NodeItem> members = {
+        node(hk, QStringLiteral("Shadowsocks"), 38),
+        node(QStringLiteral("🇭🇰 Hong Kong 02"), QStringLiteral("Shadowsocks"), 64),
+        node(QStringLiteral("🇭🇰 Hong Kong 03 IPLC"), QStringLiteral("Trojan"), 92),
+        node(QStringLiteral("🇯🇵 Tokyo 01"), QStringLiteral("VMess"), 120),
+        node(QStringLiteral("🇯🇵 Osaka 02"), QStringLiteral("VMess"), 178),
+        node(QStringLiteral("🇸🇬 Singapore 01"), QStringLiteral("Trojan"), 205, true),
+        node(QStringLiteral("🇸🇬 Singapore 02"), QStringLiteral("Trojan"), 260),
+        node(QStringLiteral("🇹🇼 Taipei 01"), QStringLiteral("VLESS"), 310),
+        node(QStringLiteral("🇹🇼 Taichung 02"), QStringLiteral("VLESS"), 395),
+        node(QStringLiteral("🇰🇷 Seoul 01"), QStringLiteral("Hysteria2"), 450),
+        node(QStringLiteral("🇺🇸 Los Angeles 01"), QStringLiteral("Shadowsocks"), 520),
+        node(QStringLiteral("🇺🇸 San Jose 02"), QStringLiteral("Shadowsocks"), 640),
+        node(QStringLiteral("🇺🇸 New York 03"), QStringLiteral("VMess"), 780),
+        node(QStringLiteral("🇬🇧 London 01"), QStringLiteral("Trojan"), 910),
+        node(QStringLiteral("🇩🇪 Frankfurt 01"), QStringLiteral("VLESS"), 1150),
+        node(QStringLiteral("🇫🇷 Paris 01"), QStringLiteral("VLESS"), 1420),
+        node(QStringLiteral("🇳🇱 Amsterdam 01"), QStringLiteral("Hysteria2"), 1890),
+        node(QStringLiteral("🇦🇺 Sydney 01"), QStringLiteral("Shadowsocks"), 2400),
+        node(QStringLiteral("🇨🇦 Toronto 01"), QStringLiteral("Shadowsocks"), 3100),
+        node(QStringLiteral("🇮🇳 Mumbai 01"), QStringLiteral("Trojan"), 4800),
+        node(QStringLiteral("🇧🇷 São Paulo 01"), QStringLiteral("VMess"), -2),
+        node(QStringLiteral("🇹🇷 Istanbul 01"), QStringLiteral("VMess"), -2),
+        node(QStringLiteral("🇦🇪 Dubai 01"), QStringLiteral("Trojan"), -1),
+        node(QStringLiteral("🇿🇦 Johannesburg 01"), QStringLiteral("Trojan"), -1),
+        node(QStringLiteral("日本 东京 高速 04"), QStringLiteral("Shadowsocks"), 150),
+        node(QStringLiteral("香港 標準 05"), QStringLiteral("Shadowsocks"), 70),
+        node(QStringLiteral("👨‍💻 Developer Line 🚀"), QStringLiteral("VLESS"), 330),
+        node(QStringLiteral("A very long node name that does not fit on one card line at all 01"),
+             QStringLiteral("Shadowsocks"), 560),
+        node(QStringLiteral("Direct Backup"), QStringLiteral("Shadowsocks"), -1),
+    };
+    NodeItem group = node(QStringLiteral("autoSelect"), QStringLiteral("URLTest"), 38);
+    group.now = hk;
+    // The user chose a node by hand; the group keeps testing its own best member.
+    members[3].selected = true;
+
+    store.allNodes = QList<NodeItem>{group} + members;
+    store.setProxyNodes(QList<NodeItem>{group} + members);
+    store.setSelectedNode(members[3]);
+
+    store.setCoreStatus(CoreStatus::running);
+    store.setElapsedSeconds(3725);
+    store.setTrafficData({734LL * 1024 * 1024, 5 * GiB + 612LL * 1024 * 1024, 48LL * 1024 * 1024, 23});
+}
+
+} // namespace ardo::test

@@ -1,0 +1,17 @@
+// Fixture data for looking at the window: a store as a user with three profiles and a
+// running core would see it.
+#pragma once
+
+namespace ardo {
+class GlobalProvider;
+}
+
+namespace ardo::test {
+
+// Fills a store that was built without its start-up: profiles (paid with usage and
+// expiry, expired, unpaid), a running core connected for 1 h 2 min 5 s, about thirty
+// nodes with an "autoSelect" group, every latency class, one node under test, a
+// selected node and traffic counters.
+void fillFixtureStore(GlobalProvider &store);
+
+} // namespace ardo::test

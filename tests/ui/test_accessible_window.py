@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""The real program's window, read and driven through AT-SPI as a screen reader would:
+the controls of the window as it opens are reachable by their names and roles, and
+pressing one through its accessible action does what a click does.
+
+CTest runs it in a session of its own (scripts/isolated-session: session bus, which
+starts the AT-SPI bus launcher on demand, Secret Service, virtual display). The
+programs get throw-away folders and outside services on a closed loopback port. Every
+wait has a limit, the whole test has one, and each program's process group is ended
+on the way out.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
+import atspi_probe  # noqa: E402
+
+WHOLE_TEST_SECONDS = 150
+
+# What the window shows as it opens, in English: (role, accessible name). Extend it as
+# the window grows; roles are AT-SPI's role names ("push button", "page tab", ...).
+EXPECTED = [
+    ("frame", "Ardo-VPN"),
+    ("label", "Ardo-VPN"),
+]
+
+# Controls of the opening window to press, one after the other, and what must follow:
+# ("gone",) the control leaves the screen; ("shows", role, name) that object appears.
+# Qt 6.4 delivers an accessible press to a Controls button only as the attached
+# Accessible.pressAction signal, so a pressable control forwards it to its click.
+PRESSES = []
+
+
+class Timeout(Exception):
+    pass
+
+
+def _on_alarm(signum, frame):
+    raise Timeout(f"the test took longer than {WHOLE_TEST_SECONDS} s")
+
+
+class Program:
+    """A program started in throw-away folders, with its accessible application."""
+
+    def __init__(self, path):
+        self.scratch = tempfile.mkdtemp(prefix="ardo-atspi.")
+        env = dict(os.environ)
+        dirs = {}
+        for name in ("home", "config", "data", "cache", "runtime", "tmp"):
+            dirs[name] = os.path.join(self.scratch, name)
+            os.makedirs(dirs[name], mode=0o700)
+        env.update(
+            HOME=dirs["home"],
+            XDG_CONFIG_HOME=dirs["config"],
+            XDG_DATA_HOME=dirs["data"],
+            XDG_CACHE_HOME=dirs["cache"],
+            XDG_RUNTIME_DIR=dirs["runtime"],
+            TMPDIR=dirs["tmp"],
+            LANG="en_US.UTF-8",
+            QT_QPA_PLATFORM="xcb",
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+            ARDO_BOOTSTRAP_INDEX_URLS="http://127.0.0.1:1/simple/{package1}/",
+            ARDO_IP_LOOKUP_PRIMARY="http://127.0.0.1:1",
+            ARDO_IP_LOOKUP_FALLBACK="http://127.0.0.1:1",
+        )
+        for name in ("LC_ALL", "LANGUAGE", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
+            env.pop(name, None)
+        self.process = subprocess.Popen(
+            [path], env=env, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
+        self.app = atspi_probe.find_application(self.process.pid, timeout=30)
+        if self.app is None:
+            self.stop()
+            raise RuntimeError(f"{path} showed no accessible window within 30 s")
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)  # the program or anything it left
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def tree_text(self):
+        return "\n".join(f"{'  ' * d}{role}: {name}" for d, role, name in atspi_probe.tree(self.app))
+
+    def wait_for(self, role, name, present=True, timeout=10):
+        found = atspi_probe.wait_for(
+            lambda: (atspi_probe.find(self.app, name, role) is not None) == present, timeout=timeout
+        )
+        return bool(found)
+
+
+def _program(variable):
+    path = os.environ.get(variable, "")
+    if not path or not os.access(path, os.X_OK):
+        raise unittest.SkipTest(f"{variable} does not name a program")
+    if not os.environ.get("DISPLAY"):
+        raise RuntimeError("no DISPLAY: run in a session with a display (scripts/isolated-session)")
+    return path
+
+
+class ProgramWindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program(_program("ARDO_PROGRAM"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+
+    def test_controls_are_reachable_by_name(self):
+        for role, name in EXPECTED:
+            with self.subTest(role=role, name=name):
+                self.assertTrue(
+                    self.program.wait_for(role, name), f"no {role} named {name!r} in:\n{self.program.tree_text()}"
+                )
+
+    def test_pressing_a_control_works(self):
+        if not PRESSES:
+            self.skipTest("the opening window has no control to press yet")
+        for role, name, effect in PRESSES:
+            with self.subTest(role=role, name=name):
+                self.assertTrue(self.program.wait_for(role, name), f"no {role} named {name!r}")
+                self.assertTrue(atspi_probe.press(atspi_probe.find(self.program.app, name, role)))
+                if effect[0] == "gone":
+                    self.assertTrue(self.program.wait_for(role, name, present=False), f"{name!r} stayed")
+                else:
+                    _, role2, name2 = effect
+                    self.assertTrue(self.program.wait_for(role2, name2), f"no {role2} {name2!r} after pressing")
+
+
+class PressThroughAtspiTest(unittest.TestCase):
+    """A Qt Quick button pressed through its accessible action runs its click handler."""
+
+    def test_press_runs_the_click_handler(self):
+        target = Program(_program("ARDO_ATSPI_TARGET"))
+        try:
+            self.assertTrue(target.wait_for("push button", "Press me"), target.tree_text())
+            self.assertTrue(atspi_probe.press(atspi_probe.find(target.app, "Press me", "push button")))
+            self.assertTrue(target.wait_for("push button", "Pressed"), target.tree_text())
+            self.assertIsNone(atspi_probe.find(target.app, "nothing has this name"))
+        finally:
+            target.stop()
+
+
+if __name__ == "__main__":
+    # Whatever hangs, the test ends by itself (the programs are still stopped).
+    signal.signal(signal.SIGALRM, _on_alarm)
+    signal.alarm(WHOLE_TEST_SECONDS)
+    unittest.main()
