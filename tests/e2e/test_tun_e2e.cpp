@@ -276,45 +276,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("via"); // the node the request passes, -1 for none
         QTest::addColumn<bool>("ownResolverAsked");
         // Rows with the same address mode and DNS setting share one connection; a
-        // change of either is a stop and a new connect.
-        QTest::newRow("real IP, rules: through the selected node, no DNS leak")
-            << "real-ip"
-            << "remote"
-            << "rules" << 0 << "ardo.test" << 0 << false;
-        QTest::newRow("real IP, switching the node moves the traffic")
-            << "real-ip"
-            << "remote"
-            << "rules" << 1 << "ardo.test" << 1 << false;
-        QTest::newRow("real IP, global mode") << "real-ip"
-                                              << "remote"
-                                              << "proxy" << 1 << "ardo.test" << 1 << false;
-        QTest::newRow("real IP, direct mode bypasses the node") << "real-ip"
-                                                                << "remote"
-                                                                << "direct" << 0 << "ardo.test" << -1 << true;
-        QTest::newRow("real IP, a private-site name goes direct, looked up by the own resolver")
-            << "real-ip"
-            << "remote"
-            << "rules" << 0 << "home.arpa" << -1 << true;
-        QTest::newRow("real IP, local DNS first (labelled may leak)")
-            << "real-ip"
-            << "local"
-            << "rules" << 0 << "ardo.test" << 0 << true;
-        QTest::newRow("fake IP, rules: a fake address through the node, no DNS leak")
-            << "fake-ip"
-            << "remote"
-            << "rules" << 0 << "ardo.test" << 0 << false;
-        QTest::newRow("fake IP, switching the node moves the traffic")
-            << "fake-ip"
-            << "remote"
-            << "rules" << 1 << "ardo.test" << 1 << false;
-        QTest::newRow("fake IP, direct mode bypasses the node with the real address")
-            << "fake-ip"
-            << "remote"
-            << "direct" << 0 << "ardo.test" << -1 << true;
-        QTest::newRow("fake IP, local DNS first (labelled may leak)")
-            << "fake-ip"
-            << "local"
-            << "rules" << 0 << "ardo.test" << 0 << true;
+        // change of either is a stop and a new connect. The last connection is the
+        // one the next test starts from.
+        auto row = [](const char *name, const char *addressMode, const char *dns, const char *mode, int node,
+                      const char *suffix, int via, bool ownResolverAsked) {
+            QTest::newRow(name) << QString::fromLatin1(addressMode) << QString::fromLatin1(dns)
+                                << QString::fromLatin1(mode) << node << QString::fromLatin1(suffix) << via
+                                << ownResolverAsked;
+        };
+        // "Use Local DNS (May Leak)" asks the own resolver first, by design.
+        row("real IP, local DNS first", "real-ip", "local", "rules", 0, "ardo.test", 0, true);
+        row("fake IP, local DNS first", "fake-ip", "local", "rules", 0, "ardo.test", 0, true);
+        row("fake IP, rules: a fake address through the node, no DNS leak", "fake-ip", "remote", "rules", 0,
+            "ardo.test", 0, false);
+        row("fake IP, switching the node moves the traffic", "fake-ip", "remote", "rules", 1, "ardo.test", 1,
+            false);
+        row("fake IP, direct mode: the real address, bypassing the node", "fake-ip", "remote", "direct", 0,
+            "ardo.test", -1, true);
+        row("real IP, rules: through the selected node, no DNS leak", "real-ip", "remote", "rules", 0,
+            "ardo.test", 0, false);
+        row("real IP, switching the node moves the traffic", "real-ip", "remote", "rules", 1, "ardo.test", 1,
+            false);
+        row("real IP, global mode", "real-ip", "remote", "proxy", 1, "ardo.test", 1, false);
+        row("real IP, direct mode bypasses the node", "real-ip", "remote", "direct", 0, "ardo.test", -1,
+            true);
+        row("real IP, a private-site name goes direct, looked up by the own resolver", "real-ip", "remote",
+            "rules", 0, "home.arpa", -1, true);
     }
 
     void trafficAndDnsFollowTheSettings() {
