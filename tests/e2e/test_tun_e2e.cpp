@@ -14,6 +14,7 @@
 #include "platform/app_paths.h"
 #include "support/core_fixture.h"
 #include "support/dns_logger.h"
+#include "support/process_state.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -32,14 +33,6 @@ using namespace ardo;
 using namespace ardo::test;
 
 namespace {
-
-bool alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.at(text.lastIndexOf(')') + 2) != 'Z';
-}
 
 // The lines of a network state that before lacks, each after the name of its view
 // ("ip rule: 9000: ...").
