@@ -382,12 +382,16 @@ private Q_SLOTS:
         // Traffic flows at once, by address and by name through the own resolver.
         QCOMPARE(fetch(m_web->address()).first, NetnsHost::kBody);
         QCOMPARE(fetch(QStringLiteral("after-kill%1.ardo.test").arg(killFrontend)).first, NetnsHost::kBody);
-        // What is left: never the device, its addresses or routes; after SIGKILL the
-        // core's routing rules stay until its next start replaces them.
+        // What is left: never the device, its addresses or routes; after its own
+        // SIGKILL the core's routing rules stay until its next start replaces them
+        // (they lead to an empty table, so traffic passes them).
         const QByteArrayList left = added(m_before, m_machine->networkState());
         qInfo("left behind: %s", left.isEmpty() ? "nothing" : ("\n" + left.join('\n')).constData());
         for (const QByteArray &line : left)
             QVERIFY2(line.startsWith("ip rule: ") || line.startsWith("ip -6 rule: "), line.constData());
+        // A killed front-end's core is told to stop (parent-death signal) and cleans up.
+        if (killFrontend)
+            QVERIFY2(left.isEmpty(), left.join('\n').constData());
 
         // The next connect and stop leave the network as it was.
         const QString failure = connect(QStringLiteral("real-ip"), QStringLiteral("remote"));
