@@ -1,6 +1,10 @@
 # End to end: the store's operations over the real channel, tunnel manager and core,
 # with real proxy servers on loopback and a web server in a test network namespace.
 ardo_add_test(test_connect_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_connect_e2e.cpp LIBS ArdoHost SERIAL)
+# TUN mode: ardoctl as root inside a network namespace standing for the machine.
+ardo_add_test(test_tun_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tun_e2e.cpp LIBS ArdoHost SERIAL)
+target_compile_definitions(test_tun_e2e PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>"
+    ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py")
 ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoctl_connect.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")
 ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost SERIAL)

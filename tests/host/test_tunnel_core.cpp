@@ -15,6 +15,7 @@
 #include "state/utils.h"
 #include "support/await_task.h"
 #include "support/connect_world.h"
+#include "support/process_state.h"
 #include "support/scoped_env.h"
 #include "support/temp_state.h"
 
@@ -43,14 +44,6 @@ ChannelReply call(const QString &method, const QVariant &argument = {}) {
 QString callText(const QString &method, const QVariant &argument = {}) {
     const ChannelReply reply = call(method, argument);
     return reply.isValue() ? reply.value.toString() : QStringLiteral("<not a value>");
-}
-
-bool alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.at(text.lastIndexOf(')') + 2) != 'Z';
 }
 
 } // namespace

@@ -87,22 +87,28 @@ inline void keepEndpointsOnLoopback() {
     qputenv("ARDO_IP_LOOKUP_FALLBACK", "http://127.0.0.1:9");
 }
 
-// The core as a shadowsocks server on 127.0.0.1; its log tells where it connected.
+// The core as a shadowsocks server, on 127.0.0.1 unless told otherwise; its log
+// tells where it connected. A server given a DNS server (udp://ADDRESS) resolves the
+// names its clients ask for there, not with the machine's resolver.
 class ShadowsocksServer {
 public:
-    ShadowsocksServer() {
+    explicit ShadowsocksServer(const QString &listen = QStringLiteral("127.0.0.1"),
+                               const QString &dnsServer = QString())
+        : m_listen(listen.toStdString()) {
         m_port = getUnusedPort();
-        const nlohmann::ordered_json config = {
+        nlohmann::ordered_json config = {
             {"log", {{"level", "info"}}},
             {"inbounds",
              {{{"type", "shadowsocks"},
                {"tag", "ss-in"},
-               {"listen", "127.0.0.1"},
+               {"listen", m_listen},
                {"listen_port", m_port},
                {"method", kMethod},
                {"password", kPassword}}}},
             {"outbounds", {{{"type", "direct"}, {"tag", "direct"}}}},
         };
+        if (!dnsServer.isEmpty())
+            config["dns"] = {{"servers", {{{"tag", "own"}, {"address", dnsServer.toStdString()}}}}};
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         dieWithParent(m_process);
         m_process.start(settings::corePath(), {"run", "-c", "stdin", "--disable-color"});
@@ -125,7 +131,7 @@ public:
     }
     // The client outbound that uses this server.
     nlohmann::ordered_json outbound(const std::string &tag = "node-1") const {
-        return {{"type", "shadowsocks"}, {"tag", tag},        {"server", "127.0.0.1"},
+        return {{"type", "shadowsocks"}, {"tag", tag},        {"server", m_listen},
                 {"server_port", m_port}, {"method", kMethod}, {"password", kPassword}};
     }
 
@@ -133,6 +139,7 @@ public:
     static constexpr const char *kPassword = "ardo-test-only";
 
 private:
+    std::string m_listen;
     QProcess m_process;
     QByteArray m_log;
     int m_port = 0;

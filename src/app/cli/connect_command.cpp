@@ -1,4 +1,4 @@
-// ardoctl connect SOURCE [--state DIR] [--mode M] [--no-mixed] [--tun] [--fake-ip] [--yes]
+// ardoctl connect SOURCE [--state DIR] [--mode M] [--dns D] [--no-mixed] [--tun] [--fake-ip] [--yes]
 #include "cli/cli.h"
 #include "cli/connect_session.h"
 
@@ -15,10 +15,21 @@ namespace {
 int connectUsage(const QString &why) {
     QTextStream(stderr)
         << "ardoctl connect: " << why << "\n"
-        << "usage: ardoctl connect SOURCE [--state DIR] [--mode rules|proxy|direct] [--no-mixed]\n"
-           "       [--tun] [--fake-ip] [--yes]\n"
+        << "usage: ardoctl connect SOURCE [--state DIR] [--mode rules|proxy|direct]\n"
+           "       [--dns none|local|remote] [--no-mixed] [--tun] [--fake-ip] [--yes]\n"
            "commands on standard input: node NAME | mode rules|proxy|direct | test | refresh\n";
     return 2;
+}
+
+// The DNS routing setting by the words the option takes.
+std::optional<IPRoute> dnsRoutingFromWord(const QString &word) {
+    if (word == QLatin1String("none"))
+        return IPRoute::none;
+    if (word == QLatin1String("local"))
+        return IPRoute::localDNS;
+    if (word == QLatin1String("remote"))
+        return IPRoute::remoteDNS;
+    return std::nullopt;
 }
 
 } // namespace
@@ -28,12 +39,16 @@ int connectCommand(const QStringList &args) {
     QString stateDir;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--state") || a == QLatin1String("--mode")) {
+        if (a == QLatin1String("--state") || a == QLatin1String("--mode") || a == QLatin1String("--dns")) {
             if (i + 1 >= args.size())
                 return connectUsage(a + QStringLiteral(" needs a value"));
             const QString &v = args[++i];
             if (a == QLatin1String("--state")) {
                 stateDir = v;
+            } else if (a == QLatin1String("--dns")) {
+                options.dns = dnsRoutingFromWord(v);
+                if (!options.dns)
+                    return connectUsage(QStringLiteral("--dns takes none, local or remote"));
             } else {
                 options.mode = clashModeFromName(v);
                 if (!options.mode)

@@ -135,10 +135,14 @@ QCoro::Task<int> ConnectSession::run() {
         m_store->setRouteType(*m_options.mode);
     if (m_options.noMixed)
         m_store->setEnabledMixed(false);
+    if (m_options.dns)
+        m_store->setIpRoute(*m_options.dns);
     if (m_options.tun)
         m_store->setEnabledTun(true);
-    if (m_options.fakeIp)
-        m_store->setTunMode(QStringLiteral("fake-ip"));
+    // The settings outlive the run: --tun alone means real IP addresses, even after an
+    // earlier run with --fake-ip in the same state directory.
+    if (m_options.tun || m_options.fakeIp)
+        m_store->setTunMode(m_options.fakeIp ? QStringLiteral("fake-ip") : QStringLiteral("real-ip"));
 
     std::optional<QString> readError;
     bool prepared = false;

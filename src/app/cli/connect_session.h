@@ -22,6 +22,7 @@ namespace ardo::cli {
 struct ConnectOptions {
     QString source;
     std::optional<ClashModeType> mode;
+    std::optional<IPRoute> dns;
     bool noMixed = false;
     bool tun = false;
     bool fakeIp = false;

@@ -1,5 +1,6 @@
 #include "linux/tunnel_connection.h"
 
+#include "linux/elevated_core.h"
 #include "platform/app_paths.h"
 #include "platform/child_process.h"
 #include "profiles/template.h"
@@ -378,6 +379,9 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
     QStringList args = coreArgs;
     m_viaPkexec = viaPkexec;
     if (viaPkexec) {
+        if (core_launch::userCanReplace(core))
+            qCWarning(ardoLog).noquote()
+                << "the core to be run with CAP_NET_ADMIN is writable by this user:" << core;
         // pkexec asks the system (polkit) and runs setpriv as root, which returns to
         // this user with CAP_NET_ADMIN as its only addition before running the core.
         program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
