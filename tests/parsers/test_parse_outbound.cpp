@@ -242,7 +242,7 @@ void ParseOutboundTest::badInput_data() {
                       "s: &s ss\n")
         << 0;
     QTest::newRow("many keys in one mapping (json)") << [] {
-        QByteArray doc = R"({"outbounds":[{"type":"trojan","tag":"t"}],"x":{)";
+        QByteArray doc = R"({"outbounds":[)" + kTrojan + R"(],"x":{)";
         for (int i = 0; i < 200000; ++i)
             doc += "\"k" + QByteArray::number(i) + "\":1,";
         doc.chop(1);

@@ -9,6 +9,7 @@
 #include "state/constants.h"
 #include "state/utils.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -70,7 +71,7 @@ RunResult runCore(ojson config, const QTemporaryDir &dir, quint16 apiPort) {
 
     QProcess core;
     core.setProcessChannelMode(QProcess::MergedChannels);
-    dieWithParent(core);
+    test::dieWithParent(core);
     core.start(settings::corePath(), {QStringLiteral("run"), QStringLiteral("-c"), path, QStringLiteral("-D"),
                                       dir.path(), QStringLiteral("--disable-color")});
     RunResult result;

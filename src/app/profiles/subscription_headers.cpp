@@ -98,7 +98,7 @@ std::optional<qint64> parseHeaderFigure(QStringView text) {
         return whole;
     // Some servers write byte counts as decimals ("1073741824.0", "1.5e9").
     static const QRegularExpression decimal(QStringLiteral(R"(^\s*([+-]?\d*)(\.\d*)?([eE][+-]?\d+)?\s*$)"));
-    const QRegularExpressionMatch m = decimal.matchView(text);
+    const QRegularExpressionMatch m = decimal.match(text.toString());
     if (!m.hasMatch() || m.capturedView(2).size() + m.capturedView(3).size() == 0)
         return std::nullopt;
     const QStringView integral = m.capturedView(1);

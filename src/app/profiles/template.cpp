@@ -1,5 +1,7 @@
 #include "profiles/template.h"
 
+#include "profiles/configuration_tags.h"
+
 #include "settings/build_settings.h"
 #include "state/constants.h"
 

@@ -9,8 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace ardo {
 
@@ -26,10 +24,6 @@ inline constexpr int kMixedInboundPort = 9111;
 
 // The base configuration, built once from the endpoint settings; never modified.
 const ojson &singBoxTemplate();
-
-// Every tag the configuration itself uses (outbounds, inbounds, DNS servers, rule
-// sets), so that profile nodes can keep clear of them.
-const std::vector<std::string> &configurationTags();
 
 // Thrown when an outbound lacks a string "tag".
 class TemplateTypeError : public std::runtime_error {

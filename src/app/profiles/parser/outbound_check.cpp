@@ -1,7 +1,7 @@
 #include "profiles/parser/outbound_check.h"
 
+#include "profiles/configuration_tags.h"
 #include "profiles/parser/core_option_fields.h"
-#include "profiles/template.h"
 #include "state/logger.h"
 
 #include <QByteArray>
@@ -13,6 +13,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace ardo::parser {
 
@@ -45,10 +46,6 @@ bool reachesOutside(std::string_view key) {
     if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys))
         return true;
     return key.size() > 5 && key.substr(key.size() - 5) == "_path";
-}
-
-bool isText(const ojson &v) {
-    return v.is_string();
 }
 
 const std::string &text(const ojson &v) {
@@ -182,30 +179,35 @@ std::optional<std::string> fitObject(ojson &object, const OptionStruct &s, const
                                      const std::string &where) {
     if (!object.is_object())
         return where + " is not an object";
-    ojson kept = ojson::object();
-    reserveEntries(kept, object.size());
+    // Checked in place: most objects are already right, and copying every outbound
+    // of a large subscription would cost more than the check.
+    std::vector<std::string> unwanted;
     for (auto &[key, value] : object.items()) {
         const OptionField *field = findField(s, key);
         if (!field) {
             logInfo() << "Node" << node
                       << "loses a field the core does not know:" << QString::fromStdString(where + key);
+            unwanted.push_back(key);
             continue;
         }
         if (reachesOutside(key)) {
             logInfo() << "Node" << node
                       << "loses a field that reaches outside it:" << QString::fromStdString(where + key);
+            unwanted.push_back(key);
             continue;
         }
-        if (!value.is_null() && field->child == kTransportChoice) {
+        if (value.is_null())
+            continue;
+        if (field->child == kTransportChoice) {
             const ojson *type = value.is_object() && value.contains("type") ? &value["type"] : nullptr;
             if (!type || !type->is_string())
                 return where + key + " has no type";
             const OptionStruct *layer = findStruct("transport:" + text(*type));
             if (!layer)
-                return "the core has no transport " + text(*type);
+                return "the core has no transport " + text(*type).substr(0, 32);
             if (auto why = fitObject(value, *layer, node, where + key + "."))
                 return why;
-        } else if (!value.is_null() && field->child >= 0) {
+        } else if (field->child >= 0) {
             const OptionStruct &child = coreOptionStructs()[std::size_t(field->child)];
             if (field->list) {
                 if (!value.is_array())
@@ -220,9 +222,9 @@ std::optional<std::string> fitObject(ojson &object, const OptionStruct &s, const
         } else if (!fitLeaf(value, field->kind)) {
             return where + key + " has a value the core cannot read";
         }
-        kept[key] = std::move(value);
     }
-    object = std::move(kept);
+    for (const std::string &key : unwanted)
+        object.erase(key);
     return std::nullopt;
 }
 

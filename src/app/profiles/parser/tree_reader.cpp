@@ -493,11 +493,39 @@ QByteArray stripCoreJsonExtras(const QByteArray &text) {
     return result;
 }
 
+namespace {
+
+// Whether the text, past white space and comments, opens an object or a list: a
+// YAML document should not pay for a second JSON pass.
+bool opensLikeJson(const QByteArray &text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
+            const qsizetype end = text.indexOf('\n', i);
+            i = end < 0 ? n : end;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const qsizetype end = text.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            return c == '{' || c == '[';
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ojson readCoreJsonDocument(const QByteArray &text, const TreeLimits &limits) {
     try {
         return readJsonDocument(text, limits);
     } catch (const ParseError &) {
         // Plain JSON is the common case; only a failed read pays for the second pass.
+        if (!opensLikeJson(text))
+            throw;
         return readJsonDocument(stripCoreJsonExtras(text), limits);
     }
 }
