@@ -5,6 +5,7 @@
 #include "state/logger.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QString>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,20 +23,54 @@ namespace {
 
 using namespace std::string_literals;
 
-const OptionStruct *findStruct(std::string_view name) {
-    for (const OptionStruct &s : coreOptionStructs()) {
-        if (s.name == name)
-            return &s;
-    }
-    return nullptr;
+// The structures of one family ("outbound:" or "transport:"), by type word, indexed
+// once: every outbound of a large subscription looks its type up.
+const OptionStruct *findStruct(std::string_view family, std::string_view type) {
+    using Index = std::unordered_map<std::string_view, const OptionStruct *>;
+    static const std::pair<Index, Index> indexes = [] {
+        std::pair<Index, Index> built;
+        for (const OptionStruct &s : coreOptionStructs()) {
+            if (s.name.substr(0, 9) == "outbound:")
+                built.first.emplace(s.name.substr(9), &s);
+            else if (s.name.substr(0, 10) == "transport:")
+                built.second.emplace(s.name.substr(10), &s);
+        }
+        return built;
+    }();
+    const Index &index = family == "outbound" ? indexes.first : indexes.second;
+    const auto it = index.find(type);
+    return it == index.end() ? nullptr : it->second;
 }
 
+// A node's name for log lines, made only when a line is written. Names come from
+// strangers; lines stay short.
+struct NodeName {
+    const ojson &outbound;
+};
+QDebug operator<<(QDebug debug, const NodeName &n) {
+    const auto it = n.outbound.find("tag");
+    const bool named = it != n.outbound.end() && it->is_string();
+    debug << (named ? QString::fromStdString(it->get_ref<const std::string &>().substr(0, 64))
+                    : QStringLiteral("(no tag)"));
+    return debug;
+}
+
+// Fields by key, per structure, indexed once (a linear search compared every key of
+// every outbound with most of its structure's fields).
 const OptionField *findField(const OptionStruct &s, std::string_view key) {
-    for (const OptionField &f : s.fields) {
-        if (f.key == key)
-            return &f;
-    }
-    return nullptr;
+    using Index = std::unordered_map<std::string_view, const OptionField *>;
+    static const std::vector<Index> indexes = [] {
+        std::vector<Index> built;
+        for (const OptionStruct &structure : coreOptionStructs()) {
+            Index &index = built.emplace_back();
+            for (const OptionField &f : structure.fields)
+                index.emplace(f.key, &f);
+        }
+        return built;
+    }();
+    const Index &index = indexes[std::size_t(&s - coreOptionStructs().data())];
+    const auto it = index.find(key);
+    return it == index.end() ? nullptr : it->second;
 }
 
 // Fields that reach outside the node: the machine's interfaces, addresses, routing
@@ -173,55 +209,52 @@ bool fitLeaf(ojson &v, FieldKind kind) {
     return false;
 }
 
-// Rebuilds an object from the fields of its structure. Unknown fields and fields
-// that reach outside are removed (logged); a value the core cannot decode fails.
-std::optional<std::string> fitObject(ojson &object, const OptionStruct &s, const QString &node,
-                                     const std::string &where) {
+// Checks an object against its structure in place (most are already right, and a
+// copy of every outbound of a large subscription would cost more than the check).
+// Unknown fields and fields that reach outside are removed (logged); a value the core
+// cannot decode fails, with the path to it.
+std::optional<std::string> fitObject(ojson &object, const OptionStruct &s, const NodeName &node) {
     if (!object.is_object())
-        return where + " is not an object";
-    // Checked in place: most objects are already right, and copying every outbound
-    // of a large subscription would cost more than the check.
+        return std::string("is not an object");
     std::vector<std::string> unwanted;
     for (auto &[key, value] : object.items()) {
         const OptionField *field = findField(s, key);
-        if (!field) {
+        if (!field || reachesOutside(key)) {
             logInfo() << "Node" << node
-                      << "loses a field the core does not know:" << QString::fromStdString(where + key);
-            unwanted.push_back(key);
-            continue;
-        }
-        if (reachesOutside(key)) {
-            logInfo() << "Node" << node
-                      << "loses a field that reaches outside it:" << QString::fromStdString(where + key);
+                      << (field ? "loses a field that reaches outside it:"
+                                : "loses a field the core does not know:")
+                      << QString::fromStdString(key);
             unwanted.push_back(key);
             continue;
         }
         if (value.is_null())
             continue;
+        std::optional<std::string> why;
         if (field->child == kTransportChoice) {
-            const ojson *type = value.is_object() && value.contains("type") ? &value["type"] : nullptr;
-            if (!type || !type->is_string())
-                return where + key + " has no type";
-            const OptionStruct *layer = findStruct("transport:" + text(*type));
+            const auto type = value.is_object() ? value.find("type") : value.end();
+            if (type == value.end() || !type->is_string())
+                return key + " has no type";
+            const OptionStruct *layer = findStruct("transport", type->get_ref<const std::string &>());
             if (!layer)
-                return "the core has no transport " + text(*type).substr(0, 32);
-            if (auto why = fitObject(value, *layer, node, where + key + "."))
-                return why;
+                return "the core has no transport " + type->get_ref<const std::string &>().substr(0, 32);
+            why = fitObject(value, *layer, node);
         } else if (field->child >= 0) {
             const OptionStruct &child = coreOptionStructs()[std::size_t(field->child)];
-            if (field->list) {
-                if (!value.is_array())
-                    return where + key + " is not a list";
+            if (!field->list) {
+                why = fitObject(value, child, node);
+            } else if (!value.is_array()) {
+                return key + " is not a list";
+            } else {
                 for (ojson &element : value) {
-                    if (auto why = fitObject(element, child, node, where + key + "[]."))
-                        return why;
+                    if ((why = fitObject(element, child, node)))
+                        break;
                 }
-            } else if (auto why = fitObject(value, child, node, where + key + ".")) {
-                return why;
             }
         } else if (!fitLeaf(value, field->kind)) {
-            return where + key + " has a value the core cannot read";
+            return key + " has a value the core cannot read";
         }
+        if (why)
+            return key + "." + *why;
     }
     for (const std::string &key : unwanted)
         object.erase(key);
@@ -289,7 +322,7 @@ bool enabled(const ojson &object) {
     return object.is_object() && member(object, "enabled") == true;
 }
 
-std::optional<std::string> checkTls(ojson &outbound, const QString &node) {
+std::optional<std::string> checkTls(ojson &outbound, const NodeName &node) {
     const auto it = outbound.find("tls");
     if (it == outbound.end() || !it->is_object())
         return std::nullopt;
@@ -298,11 +331,7 @@ std::optional<std::string> checkTls(ojson &outbound, const QString &node) {
         if (!oneOf(member(tls, key), {"", "1.0", "1.1", "1.2", "1.3"}))
             return "its TLS "s + key + " is not known to the core";
     }
-    ojson &reality = tls["reality"];
-    if (reality.is_null())
-        tls.erase("reality");
-    const bool realityOn = enabled(reality);
-    if (realityOn) {
+    if (const ojson &reality = member(tls, "reality"); enabled(reality)) {
         const ojson &key = member(reality, "public_key");
         if (!key.is_string() || base64Length(text(key), true) != std::size_t(32))
             return "its Reality public key is not 32 bytes of base64url";
@@ -311,15 +340,13 @@ std::optional<std::string> checkTls(ojson &outbound, const QString &node) {
                                    text(shortId).size() > 16 || !isHex(text(shortId))))
             return "its Reality short id is not up to 8 bytes of hexadecimal";
         // The core's Reality client runs over uTLS only.
-        if (!enabled(tls["utls"])) {
+        if (!enabled(member(tls, "utls"))) {
             tls["utls"] = {{"enabled", true}, {"fingerprint", "chrome"}};
             logInfo() << "Node" << node << "gets uTLS, which its Reality layer needs";
         }
     }
-    if (tls.contains("utls") && tls["utls"].is_null())
-        tls.erase("utls");
-    if (enabled(member(tls, "utls"))) {
-        if (!oneOf(member(tls["utls"], "fingerprint"),
+    if (const ojson &utls = member(tls, "utls"); enabled(utls)) {
+        if (!oneOf(member(utls, "fingerprint"),
                    {"", "chrome", "chrome_psk", "chrome_psk_shuffle", "chrome_padding_psk_shuffle",
                     "chrome_pq", "firefox", "edge", "safari", "360", "qq", "ios", "android", "random",
                     "randomized"}))
@@ -435,7 +462,7 @@ std::optional<std::string> checkShadowsocks(ojson &outbound) {
     return checkPlugin(outbound);
 }
 
-std::optional<std::string> checkByType(ojson &outbound, const QString &node) {
+std::optional<std::string> checkByType(ojson &outbound, const NodeName &node) {
     const std::string type = text(outbound["type"]);
     if (type != "wireguard" && !nonEmptyText(member(outbound, "server")))
         return "it has no server";
@@ -522,13 +549,7 @@ std::optional<std::string> checkByType(ojson &outbound, const QString &node) {
     return std::nullopt;
 }
 
-QString tagOf(const ojson &outbound) {
-    const ojson &tag = member(outbound, "tag");
-    // Names come from strangers; keep log lines short.
-    return tag.is_string() ? QString::fromStdString(text(tag).substr(0, 64)) : QStringLiteral("(no tag)");
-}
-
-std::string uniqueTag(const std::string &tag, const std::unordered_set<std::string> &taken) {
+std::string uniqueTag(const std::string &tag, const std::unordered_set<std::string_view> &taken) {
     for (int n = 2;; ++n) {
         std::string candidate = tag + " (" + std::to_string(n) + ")";
         if (!taken.count(candidate))
@@ -571,52 +592,54 @@ std::optional<std::string> checkOutbound(ojson &outbound) {
     const ojson &type = member(outbound, "type");
     if (!type.is_string())
         return "it has no type";
-    const OptionStruct *fields = findStruct("outbound:" + text(type));
+    const OptionStruct *fields = findStruct("outbound", text(type));
     if (!fields)
         return "the core has no outbound " + text(type).substr(0, 32);
-    const QString node = tagOf(outbound);
-    if (auto why = fitObject(outbound, *fields, node, std::string()))
+    const NodeName node{outbound};
+    if (auto why = fitObject(outbound, *fields, node))
         return why;
     return checkByType(outbound, node);
 }
 
 void finishOutbounds(ojson &outbounds) {
     ojson checked = ojson::array();
+    checked.get_ref<ojson::array_t &>().reserve(outbounds.size());
+    bool detours = false;
     for (ojson &outbound : outbounds) {
-        const QString node = tagOf(outbound);
         if (auto why = checkOutbound(outbound)) {
-            logInfo() << "Node" << node << "dropped:" << QString::fromStdString(*why);
+            logInfo() << "Node" << NodeName{outbound} << "dropped:" << QString::fromStdString(*why);
             continue;
         }
+        detours = detours || outbound.contains("detour");
         checked.push_back(std::move(outbound));
     }
 
-    std::unordered_set<std::string> taken;
+    // Views into the kept tags; the list does not move while they are in use.
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(checked.size() + configurationTags().size());
     for (const std::string &tag : configurationTags())
         taken.insert(tag);
     for (ojson &outbound : checked) {
-        std::string tag = outbound["tag"].get<std::string>();
-        if (taken.count(tag)) {
-            std::string renamed = uniqueTag(tag, taken);
-            logInfo() << "Node" << tagOf(outbound) << "renamed: its tag is taken";
-            outbound["tag"] = renamed;
-            tag = std::move(renamed);
+        ojson &tag = outbound["tag"];
+        if (taken.count(text(tag))) {
+            logInfo() << "Node" << NodeName{outbound} << "renamed: its tag is taken";
+            tag = uniqueTag(text(tag), taken);
         }
-        taken.insert(tag);
+        taken.insert(text(tag));
     }
 
     // A detour to a missing tag makes the core refuse to start; dropping one node can
     // strand another that leads through it, so repeat until nothing changes.
-    for (bool changed = true; changed;) {
+    for (bool changed = detours; changed;) {
         changed = false;
         std::unordered_set<std::string> present;
         for (const ojson &outbound : checked)
-            present.insert(outbound["tag"].get<std::string>());
+            present.insert(text(outbound["tag"]));
         ojson kept = ojson::array();
         for (ojson &outbound : checked) {
             const ojson &detour = member(outbound, "detour");
             if (detour.is_string() && !present.count(text(detour))) {
-                logInfo() << "Node" << tagOf(outbound) << "dropped: its detour is not among the nodes";
+                logInfo() << "Node" << NodeName{outbound} << "dropped: its detour is not among the nodes";
                 changed = true;
                 continue;
             }
