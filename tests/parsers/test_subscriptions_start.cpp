@@ -62,12 +62,7 @@ RunResult runCore(ojson config, const QTemporaryDir &dir, quint16 apiPort) {
     // The rule sets come from the local server directly; the nodes lead nowhere.
     for (ojson &set : config["route"]["rule_set"])
         set["download_detour"] = "freedom";
-    const QString path = dir.filePath(QStringLiteral("config.json"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write the configuration");
-    f.write(QByteArray::fromStdString(config.dump(2)));
-    f.close();
+    const QString path = test::writeCoreConfig(config, dir.path());
 
     QProcess core;
     core.setProcessChannelMode(QProcess::MergedChannels);

@@ -217,7 +217,10 @@ std::optional<std::string> fitObject(ojson &object, const OptionStruct &s, const
     if (!object.is_object())
         return std::string("is not an object");
     std::vector<std::string> unwanted;
-    for (auto &[key, value] : object.items()) {
+    // Plain iterators: items() makes two strings for every member it visits.
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string &key = it.key();
+        ojson &value = it.value();
         const OptionField *field = findField(s, key);
         if (!field || reachesOutside(key)) {
             logInfo() << "Node" << node
@@ -289,19 +292,31 @@ bool isUuid(std::string_view s) {
 }
 
 // Decoded length of base64 text, or nullopt when it is not such text.
-std::optional<std::size_t> base64Length(const std::string &s, bool urlRaw) {
-    const QByteArray in = QByteArray::fromStdString(s);
-    const auto options = urlRaw ? QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
-                                : QByteArray::Base64Encoding | QByteArray::KeepTrailingEquals;
-    const auto result = QByteArray::fromBase64Encoding(in, options | QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
+// Decoded length of base64 text as the core's decoders take it: the URL alphabet
+// without padding (urlRaw), or the standard alphabet with its padding. nullopt when
+// the text is not such base64. Counted, not decoded: keys are only measured.
+std::optional<std::size_t> base64Length(std::string_view s, bool urlRaw) {
+    std::size_t padding = 0;
+    if (!urlRaw) {
+        if (s.size() % 4 != 0)
+            return std::nullopt;
+        while (padding < 2 && !s.empty() && s.back() == '=') {
+            s.remove_suffix(1);
+            ++padding;
+        }
+    }
+    for (char c : s) {
+        const bool common = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const bool extra = urlRaw ? (c == '-' || c == '_') : (c == '+' || c == '/');
+        if (!common && !extra)
+            return std::nullopt;
+    }
+    // A last group of one character carries no whole byte.
+    if (s.size() % 4 == 1)
         return std::nullopt;
-    // Raw URL text has no padding; standard text must carry it.
-    if (urlRaw && in.contains('='))
+    if (!urlRaw && padding != (4 - s.size() % 4) % 4)
         return std::nullopt;
-    if (!urlRaw && in.size() % 4 != 0)
-        return std::nullopt;
-    return std::size_t(result.decoded.size());
+    return s.size() / 4 * 3 + (s.size() % 4 == 0 ? 0 : s.size() % 4 - 1);
 }
 
 bool oneOf(const ojson &v, std::initializer_list<std::string_view> words) {
@@ -312,8 +327,12 @@ bool oneOf(const ojson &v, std::initializer_list<std::string_view> words) {
     return std::find(words.begin(), words.end(), std::string_view(text(v))) != words.end();
 }
 
-const ojson &member(const ojson &object, const char *key) {
+// Looked up by view: a missing key is then told apart by its length, mostly,
+// instead of measuring the key text against every member.
+const ojson &member(const ojson &object, std::string_view key) {
     static const ojson null;
+    if (!object.is_object())
+        return null;
     const auto it = object.find(key);
     return it == object.end() ? null : *it;
 }
@@ -426,6 +445,8 @@ std::optional<std::string> checkPlugin(ojson &outbound) {
         }
     }
     // "cert" names a file on this machine.
+    if (!first("cert"))
+        return std::nullopt;
     for (auto &option : *opts) {
         if (option.first != "cert")
             kept.push_back(std::move(option));
@@ -453,7 +474,7 @@ std::optional<std::string> checkShadowsocks(ojson &outbound) {
         if (keys.size() > 1 && name == "2022-blake3-chacha20-poly1305")
             return "its 2022 cipher takes one key only";
         for (const QByteArray &key : keys) {
-            if (base64Length(key.toStdString(), false) != size)
+            if (base64Length(std::string_view(key.constData(), std::size_t(key.size())), false) != size)
                 return "its 2022 key is not base64 of the cipher's key size";
         }
     } else if (name != "none" && !nonEmptyText(password)) {
@@ -463,7 +484,7 @@ std::optional<std::string> checkShadowsocks(ojson &outbound) {
 }
 
 std::optional<std::string> checkByType(ojson &outbound, const NodeName &node) {
-    const std::string type = text(outbound["type"]);
+    const std::string &type = text(member(outbound, "type"));
     if (type != "wireguard" && !nonEmptyText(member(outbound, "server")))
         return "it has no server";
     const bool tlsOn = enabled(member(outbound, "tls"));
@@ -602,17 +623,25 @@ std::optional<std::string> checkOutbound(ojson &outbound) {
 }
 
 void finishOutbounds(ojson &outbounds) {
-    ojson checked = ojson::array();
-    checked.get_ref<ojson::array_t &>().reserve(outbounds.size());
+    if (!outbounds.is_array())
+        return;
+    // Kept outbounds close up in place: a subscription may hold many thousands.
+    ojson::array_t &list = outbounds.get_ref<ojson::array_t &>();
+    std::size_t kept = 0;
     bool detours = false;
-    for (ojson &outbound : outbounds) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ojson &outbound = list[i];
         if (auto why = checkOutbound(outbound)) {
             logInfo() << "Node" << NodeName{outbound} << "dropped:" << QString::fromStdString(*why);
             continue;
         }
-        detours = detours || outbound.contains("detour");
-        checked.push_back(std::move(outbound));
+        detours = detours || !member(outbound, "detour").is_null();
+        if (kept != i)
+            list[kept] = std::move(outbound);
+        ++kept;
     }
+    list.erase(list.begin() + std::ptrdiff_t(kept), list.end());
+    ojson &checked = outbounds;
 
     // Views into the kept tags; the list does not move while they are in use.
     std::unordered_set<std::string_view> taken;
@@ -635,7 +664,7 @@ void finishOutbounds(ojson &outbounds) {
         std::unordered_set<std::string> present;
         for (const ojson &outbound : checked)
             present.insert(text(outbound["tag"]));
-        ojson kept = ojson::array();
+        ojson remaining = ojson::array();
         for (ojson &outbound : checked) {
             const ojson &detour = member(outbound, "detour");
             if (detour.is_string() && !present.count(text(detour))) {
@@ -643,11 +672,10 @@ void finishOutbounds(ojson &outbounds) {
                 changed = true;
                 continue;
             }
-            kept.push_back(std::move(outbound));
+            remaining.push_back(std::move(outbound));
         }
-        checked = std::move(kept);
+        checked = std::move(remaining);
     }
-    outbounds = std::move(checked);
 }
 
 } // namespace ardo::parser
