@@ -77,7 +77,16 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << 0LL << 0LL << 0LL << "";
         QTest::newRow("non-numeric total, earlier kept")
             << "upload=4; expire=9; total=lots; download=5" << 0LL << 4LL << 9LL << "total";
-        QTest::newRow("decimal expire") << "total=10; expire=1.5e9" << 10LL << 0LL << 0LL << "expire";
+        // Decimal figures are truncated to whole bytes.
+        QTest::newRow("decimal expire") << "total=10; expire=1.5e9" << 10LL << 0LL << 1500000000LL << "";
+        QTest::newRow("decimal figures")
+            << "upload=12.9; download=3.0; total=1073741824.75" << 1073741824LL << 3LL << 0LL << "";
+        QTest::newRow("fraction only, exponent") << "total=.5; download=2.5E3" << 0LL << 2500LL << 0LL << "";
+        QTest::newRow("large decimal keeps every digit")
+            << "total=9007199254740993.0" << 9007199254740993LL << 0LL << 0LL << "";
+        QTest::newRow("decimal out of range") << "total=5; upload=1e30" << 5LL << 0LL << 0LL << "upload";
+        QTest::newRow("two points") << "total=1.2.3" << 0LL << 0LL << 0LL << "total";
+        QTest::newRow("point alone") << "total=." << 0LL << 0LL << 0LL << "total";
         QTest::newRow("overflowing used") << "upload=99999999999999999999" << 0LL << 0LL << 0LL << "upload";
     }
     void userinfo() {

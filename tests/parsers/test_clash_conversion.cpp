@@ -33,7 +33,7 @@ private Q_SLOTS:
     void proxyToOutbound_data();
     void proxyToOutbound();
     void kiteNodes();
-    void laterDuplicateNamesAreSkipped();
+    void laterDuplicateNamesAreKept();
     void documentFailures_data();
     void documentFailures();
     void badPortsFailTheConversion_data();
@@ -211,6 +211,40 @@ void ClashConversionTest::proxyToOutbound_data() {
              "s.example}")
         << j(R"({"username":"u","password":"p","type":"http","tag":"a","tls":{"server_name":"s.example","enabled":true},"server":"h","server_port":443})");
 
+    // Loosely typed and differently spelt options, as Clash-compatible cores read them.
+    QTest::newRow("vmess quoted alterId, tls and skip-cert-verify as text")
+        << "{name: a, type: vmess, server: h, port: '443', uuid: " + uuid +
+               ", alterId: '0', cipher: auto, tls: 'true', skip-cert-verify: 'true'}"
+        << R"({"security":"auto","alter_id":0,"uuid":")" + uuid +
+               R"(","type":"vmess","tag":"a","tls":{"insecure":true,"enabled":true},"server":"h","server_port":443})";
+    QTest::newRow("tls false as text keeps TLS off")
+        << "{name: a, type: vmess, server: h, port: 1, uuid: " + uuid +
+               ", alterId: 0, cipher: auto, tls: 'false'}"
+        << R"({"security":"auto","alter_id":0,"uuid":")" + uuid +
+               R"(","type":"vmess","tag":"a","server":"h","server_port":1})";
+    QTest::newRow("tuic disable-sni and reduce-rtt as text")
+        << "{name: a, type: tuic, server: h, port: 1, uuid: " + uuid +
+               ", password: pw, disable-sni: 'true', reduce-rtt: 'true'}"
+        << R"({"uuid":")" + uuid +
+               R"(","password":"pw","congestion_control":"bbr","udp_relay_mode":"native","zero_rtt_handshake":true,"type":"tuic","tag":"a","tls":{"disable_sni":true,"enabled":true},"server":"h","server_port":1})";
+    QTest::newRow("ss v2ray-plugin tls false, unknown options left out")
+        << j("{name: a, type: ss, server: h, port: 1, cipher: aes-128-gcm, password: pw, plugin: "
+             "v2ray-plugin, "
+             "plugin-opts: {mode: websocket, tls: false, host: h.example, skip-cert-verify: true, path: /p}}")
+        << j(R"({"plugin":"v2ray-plugin","plugin_opts":"mode=websocket;host=h.example;path=/p","method":"aes-128-gcm","password":"pw","type":"shadowsocks","tag":"a","server":"h","server_port":1})");
+    QTest::newRow("ss plugin values cannot add options")
+        << j("{name: a, type: ss, server: h, port: 1, cipher: aes-128-gcm, password: pw, plugin: obfs, "
+             "plugin-opts: {mode: tls, host: 'x;obfs=http'}}")
+        << j(R"({"plugin":"obfs-local","plugin_opts":"obfs=tls;obfs-host=x\\;obfs\\=http","method":"aes-128-gcm","password":"pw","type":"shadowsocks","tag":"a","server":"h","server_port":1})");
+    QTest::newRow("ws with v2ray-http-upgrade is HTTP upgrade")
+        << "{name: a, type: vless, server: h, port: 80, uuid: " + uuid +
+               ", network: ws, ws-opts: {path: /u, headers: {Host: c.example}, v2ray-http-upgrade: true}}"
+        << R"({"uuid":")" + uuid +
+               R"(","type":"vless","tag":"a","transport":{"path":"/u","host":"c.example","type":"httpupgrade"},"tls":{"enabled":true},"server":"h","server_port":80})";
+    QTest::newRow("merge keys fill a proxy")
+        << j("{name: a, type: ss, server: h, port: 1, <<: {cipher: none, password: pw, port: 9}}")
+        << j(R"({"method":"none","password":"pw","type":"shadowsocks","tag":"a","server":"h","server_port":1})");
+
     QTest::newRow("wireguard") << j("{name: a, type: wireguard, server: h, port: 1}") << j("null");
 }
 
@@ -244,14 +278,16 @@ void ClashConversionTest::kiteNodes() {
                  R"("protocol":"ws","setting":{"path":"/","headers":{"Host":"c"}}})"));
 }
 
-void ClashConversionTest::laterDuplicateNamesAreSkipped() {
+// Repeated names are kept here; the parser's last pass gives them tags of their own.
+void ClashConversionTest::laterDuplicateNamesAreKept() {
     const ojson out =
         convert("proxies:\n  - {name: a, type: ss, server: h1, port: 1, cipher: none, password: pw}\n"
                 "  - {name: a, type: ss, server: h2, port: 2, cipher: none, password: pw}\n"
                 "  - {name: b, type: ss, server: h3, port: 3, cipher: none, password: pw}\n");
-    QCOMPARE(out.size(), std::size_t(2));
+    QCOMPARE(out.size(), std::size_t(3));
     QVERIFY(out[0]["server"] == "h1");
-    QVERIFY(out[1]["tag"] == "b");
+    QVERIFY(out[1]["server"] == "h2");
+    QVERIFY(out[2]["tag"] == "b");
 }
 
 void ClashConversionTest::documentFailures_data() {
@@ -299,9 +335,17 @@ void ClashConversionTest::getSpeed_data() {
     QTest::newRow("integer") << QByteArray("100") << qint64(100);
     QTest::newRow("text with unit") << QByteArray("100 Mbps") << qint64(100);
     QTest::newRow("bare number text") << QByteArray("'75'") << qint64(75);
-    QTest::newRow("no space") << QByteArray("100Mbps") << qint64(0);
+    QTest::newRow("no space") << QByteArray("100Mbps") << qint64(100);
     QTest::newRow("words") << QByteArray("fast") << qint64(0);
-    QTest::newRow("fraction") << QByteArray("1.5") << qint64(0);
+    QTest::newRow("fraction rounds") << QByteArray("1.5") << qint64(2);
+    QTest::newRow("gigabits") << QByteArray("1 Gbps") << qint64(1000);
+    QTest::newRow("lower-case unit") << QByteArray("'20 mbps'") << qint64(20);
+    QTest::newRow("kilobits, at least one") << QByteArray("100 Kbps") << qint64(1);
+    QTest::newRow("megabytes a second") << QByteArray("50 MB/s") << qint64(400);
+    QTest::newRow("kilobytes a second") << QByteArray("500 KB/s") << qint64(4);
+    QTest::newRow("decimal with unit") << QByteArray("2.5 Gbps") << qint64(2500);
+    QTest::newRow("unknown unit") << QByteArray("100 furlongs") << qint64(0);
+    QTest::newRow("negative text") << QByteArray("'-5 Mbps'") << qint64(0);
     QTest::newRow("null") << QByteArray("~") << qint64(0);
     QTest::newRow("enormous") << QByteArray("'99999999999999999999999 Mbps'") << qint64(0);
 }

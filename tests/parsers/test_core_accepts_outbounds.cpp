@@ -1,5 +1,7 @@
 // The real core must accept every outbound that the converters make of a realistic
 // Clash subscription, inside the full configuration the app runs.
+#include "support/core_fixture.h"
+
 #include "profiles/parser/profile_parser.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
@@ -28,12 +30,7 @@ struct CheckResult {
 };
 
 CheckResult coreCheck(const ojson &config, const QString &dir) {
-    const QString path = dir + QStringLiteral("/config.json");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write the configuration");
-    f.write(QByteArray::fromStdString(config.dump(2)));
-    f.close();
+    const QString path = test::writeCoreConfig(config, dir);
     QProcess core;
     core.setProcessChannelMode(QProcess::MergedChannels);
     core.start(settings::corePath(), {QStringLiteral("check"), QStringLiteral("-c"), path});

@@ -31,6 +31,7 @@ QByteArray repeat(const QByteArray &unit, int times) {
 }
 
 const QByteArray kGoodProxy = "  - {name: good, type: ss, server: h, port: 1, cipher: none, password: pw}\n";
+const QByteArray kTrojan = R"({"type":"trojan","tag":"t","server":"h","server_port":1,"password":"p"})";
 
 } // namespace
 
@@ -40,7 +41,9 @@ class ParseOutboundTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
-    void coreDocumentKeepsProxyOutboundsUnchanged();
+    void coreDocumentKeepsProxyOutbounds();
+    void coreDocumentWithCommentsAndTrailingCommas_data();
+    void coreDocumentWithCommentsAndTrailingCommas();
     void localNodeDocument();
     void everyKeptCoreType();
     void clashDocument();
@@ -58,7 +61,8 @@ void ParseOutboundTest::init() {
     setCurrentLanguage(QStringLiteral("en_US"));
 }
 
-void ParseOutboundTest::coreDocumentKeepsProxyOutboundsUnchanged() {
+// Fields the core does not know are dropped; everything else stays as written.
+void ParseOutboundTest::coreDocumentKeepsProxyOutbounds() {
     const QByteArray doc = R"({"log":{},"outbounds":[
         {"type":"selector","tag":"proxy","outbounds":["a","b"]},
         {"type":"direct","tag":"direct"},
@@ -69,8 +73,31 @@ void ParseOutboundTest::coreDocumentKeepsProxyOutboundsUnchanged() {
     QCOMPARE(
         QString::fromStdString(res.outbounds.dump()),
         QStringLiteral(
-            R"([{"type":"vless","tag":"a","server":"h","server_port":443,"uuid":"u","zeta":1,"alpha":2},)"
+            R"([{"type":"vless","tag":"a","server":"h","server_port":443,"uuid":"u"},)"
             R"({"type":"vless","tag":"b","server":"h","server_port":443,"uuid":"u","tls":{"enabled":true}}])"));
+}
+
+// The core reads comments and commas before a closing bracket; so does the parser.
+void ParseOutboundTest::coreDocumentWithCommentsAndTrailingCommas_data() {
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("line comments") << QByteArray("# head\n{\"outbounds\": [ // list\n" + kTrojan + "]}")
+                                   << "p";
+    QTest::newRow("block comment") << QByteArray("{/* a\n b */\"outbounds\": [" + kTrojan + "]}") << "p";
+    QTest::newRow("trailing commas") << QByteArray("{\"outbounds\": [" + kTrojan + ",\n ],\n}") << "p";
+    QTest::newRow("comment marks inside a string stay")
+        << QByteArray(
+               R"({"outbounds":[{"type":"trojan","tag":"t","server":"h","server_port":1,"password":"a#b//c/*d*/,]"}]})")
+        << "a#b//c/*d*/,]";
+}
+
+void ParseOutboundTest::coreDocumentWithCommentsAndTrailingCommas() {
+    QFETCH(QByteArray, doc);
+    QFETCH(QString, password);
+    const ProfileRes res = tryParseOutbound(doc);
+    QCOMPARE(res.profileType, ProfileType::singBox);
+    QCOMPARE(res.outbounds.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(res.outbounds[0]["password"].get<std::string>()), password);
 }
 
 void ParseOutboundTest::localNodeDocument() {
@@ -83,10 +110,29 @@ void ParseOutboundTest::localNodeDocument() {
 
 void ParseOutboundTest::everyKeptCoreType() {
     QByteArray doc = R"({"outbounds":[)";
-    const char *types[] = {"trojan",    "vless", "vmess", "hysteria", "hysteria2", "shadowsocks", "tuic",
-                           "wireguard", "socks", "http",  "dns",      "block",     "urltest"};
-    for (const char *t : types)
-        doc += QByteArray(R"({"type":")") + t + R"(","tag":")" + t + R"("},)";
+    // Each with what the core needs to start it.
+    const QByteArray tls = R"("tls":{"enabled":true,"server_name":"s"})";
+    const QByteArray key = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+    const QByteArray uuid = "bf000d23-0752-40b4-affe-68f7707a9661";
+    const std::pair<const char *, QByteArray> types[] = {
+        {"trojan", R"("password":"p")"},
+        {"vless", R"("uuid":"u")"},
+        {"vmess", R"("uuid":"u","security":"auto")"},
+        {"hysteria", R"("auth_str":"a","up_mbps":10,"down_mbps":10,)" + tls},
+        {"hysteria2", R"("password":"p",)" + tls},
+        {"shadowsocks", R"("method":"aes-128-gcm","password":"p")"},
+        {"tuic", R"("uuid":")" + uuid + R"(","password":"p",)" + tls},
+        {"wireguard",
+         R"("local_address":["10.0.0.2/32"],"private_key":")" + key + R"(","peer_public_key":")" + key + '"'},
+        {"socks", ""},
+        {"http", ""},
+        {"dns", ""},
+        {"block", ""},
+        {"urltest", ""}};
+    for (const auto &[t, body] : types) {
+        doc += QByteArray(R"({"type":")") + t + R"(","tag":")" + t + R"(","server":"h","server_port":1)";
+        doc += (body.isEmpty() ? QByteArray() : "," + body) + "},";
+    }
     doc.chop(1);
     doc += "]}";
     const ProfileRes res = tryParseOutbound(doc);
@@ -196,7 +242,7 @@ void ParseOutboundTest::badInput_data() {
                       "s: &s ss\n")
         << 0;
     QTest::newRow("many keys in one mapping (json)") << [] {
-        QByteArray doc = R"({"outbounds":[{"type":"trojan","tag":"t"}],"x":{)";
+        QByteArray doc = R"({"outbounds":[)" + kTrojan + R"(],"x":{)";
         for (int i = 0; i < 200000; ++i)
             doc += "\"k" + QByteArray::number(i) + "\":1,";
         doc.chop(1);
@@ -241,6 +287,15 @@ void ParseOutboundTest::badInput_data() {
     QTest::newRow("json scalar") << QByteArray("42") << 0;
     QTest::newRow("yaml scalar") << QByteArray("proxies") << 0;
     QTest::newRow("null proxies") << QByteArray("proxies:\n") << 0;
+    QTest::newRow("merge key of a text") << QByteArray("proxies:\n  - {<<: x, name: a}\n") << 0;
+    QTest::newRow("merge keys multiplying an alias bomb") << [] {
+        QByteArray doc = "a0: &a0 {k: v, l: w}\n";
+        for (int i = 1; i < 40; ++i)
+            doc += "a" + QByteArray::number(i) + ": &a" + QByteArray::number(i) + " {<<: *a" +
+                   QByteArray::number(i - 1) + ", x" + QByteArray::number(i) + ": [*a" +
+                   QByteArray::number(i - 1) + ", *a" + QByteArray::number(i - 1) + "]}\n";
+        return doc + "proxies:\n" + kGoodProxy;
+    }() << 0;
 }
 
 void ParseOutboundTest::badInput() {
@@ -285,8 +340,15 @@ void ParseOutboundTest::plainScalars_data() {
         << QByteArray("[\"1\", '2', !!str 3]") << QByteArray(R"(["1","2","3"])");
     QTest::newRow("keys are text") << QByteArray("{1: a, true: b, ~: c}")
                                    << QByteArray(R"({"1":"a","true":"b","~":"c"})");
-    QTest::newRow("merge keys are not expanded")
-        << QByteArray("{<<: {a: 1}, b: 2}") << QByteArray(R"({"<<":{"a":1},"b":2})");
+    QTest::newRow("merge key: written keys win")
+        << QByteArray("{<<: {a: 1, b: 1}, b: 2}") << QByteArray(R"({"b":2,"a":1})");
+    QTest::newRow("merge key with an alias") << QByteArray("d: &d {x: 1, y: 2}\ne: {y: 3, <<: *d}")
+                                             << QByteArray(R"({"d":{"x":1,"y":2},"e":{"y":3,"x":1}})");
+    QTest::newRow("merge key list: the earlier mapping wins")
+        << QByteArray("a: &a {k: a, p: 1}\nb: &b {k: b, q: 2}\nc: {<<: [*a, *b]}")
+        << QByteArray(R"({"a":{"k":"a","p":1},"b":{"k":"b","q":2},"c":{"k":"a","p":1,"q":2}})");
+    QTest::newRow("quoted merge key is a plain key")
+        << QByteArray("{'<<': {a: 1}}") << QByteArray(R"({"<<":{"a":1}})");
 }
 
 void ParseOutboundTest::plainScalars() {

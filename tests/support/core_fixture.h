@@ -36,6 +36,16 @@ inline QByteArray fetchThroughMixed(const QString &url) {
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
+// Writes a configuration as config.json in dir, for the core to read; its path.
+inline QString writeCoreConfig(const nlohmann::ordered_json &config, const QString &dir) {
+    const QString path = dir + QStringLiteral("/config.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write the configuration");
+    f.write(QByteArray::fromStdString(config.dump(2)));
+    return path;
+}
+
 // Compiles a rule set source with the core and returns the binary, empty on failure.
 inline QByteArray compileRuleSet(const QTemporaryDir &dir, const QString &name, const QByteArray &source) {
     const QString in = dir.filePath(name + QStringLiteral(".json"));

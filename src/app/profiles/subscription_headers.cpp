@@ -2,9 +2,11 @@
 
 #include "state/logger.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <cmath>
 #include <limits>
 
 namespace ardo {
@@ -91,6 +93,32 @@ std::optional<qint64> parseHeaderInteger(QStringView text) {
     return qint64(magnitude);
 }
 
+std::optional<qint64> parseHeaderFigure(QStringView text) {
+    if (const auto whole = parseHeaderInteger(text))
+        return whole;
+    // Some servers write byte counts as decimals ("1073741824.0", "1.5e9").
+    static const QRegularExpression decimal(QStringLiteral(R"(^\s*([+-]?\d*)(\.\d*)?([eE][+-]?\d+)?\s*$)"));
+    const QRegularExpressionMatch m = decimal.match(text.toString());
+    if (!m.hasMatch() || m.capturedView(2).size() + m.capturedView(3).size() == 0)
+        return std::nullopt;
+    const QStringView integral = m.capturedView(1);
+    if (integral.isEmpty() || integral == u"+" || integral == u"-") {
+        if (m.capturedView(2).size() <= 1)
+            return std::nullopt; // no digits at all
+    }
+    if (m.capturedView(3).isEmpty()) {
+        // Without an exponent the whole part is exact; the fraction is cut off.
+        if (integral.isEmpty() || integral == u"+" || integral == u"-")
+            return 0;
+        return parseHeaderInteger(integral);
+    }
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value >= 9.2e18 || value <= -9.2e18)
+        return std::nullopt;
+    return qint64(std::trunc(value));
+}
+
 QString headerText(const QByteArray &value) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(value);
@@ -118,7 +146,7 @@ std::optional<QString> readSubscriptionUserinfo(const QString &value, Subscripti
             target = &figures.used;
         else
             continue;
-        const auto number = parseHeaderInteger(text);
+        const auto number = parseHeaderFigure(text);
         if (!number)
             return key;
         *target = *number;

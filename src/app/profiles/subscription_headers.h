@@ -21,6 +21,10 @@ QMap<QString, QString> subscriptionRequestHeaders(const QString &language);
 // anything else, including values outside 64 bits.
 std::optional<qint64> parseHeaderInteger(QStringView text);
 
+// A byte figure of "subscription-userinfo": an integer as above, or a decimal
+// number (with or without an exponent) truncated to whole bytes.
+std::optional<qint64> parseHeaderFigure(QStringView text);
+
 // A header value as text: UTF-8 when it is valid UTF-8 (servers send raw UTF-8 file
 // names), otherwise ISO 8859-1 as HTTP defines it.
 QString headerText(const QByteArray &value);
@@ -35,8 +39,8 @@ struct SubscriptionFigures {
 // Applies "upload=1; download=2; total=10; expire=1700" part by part to figures
 // reset to zero: "total" sets total, "expire" expiredDate, "upload" and "download"
 // both set used (the later wins); other keys and parts that are not key=value are
-// skipped; an empty value counts as 0. Returns the key of the first value that is
-// not an integer (figures read before it keep their values), or nullopt.
+// skipped; an empty value counts as 0; decimals are truncated. Returns the key of
+// the first value that is not a number (figures read before it keep their values), or nullopt.
 std::optional<QString> readSubscriptionUserinfo(const QString &value, SubscriptionFigures &figures);
 
 // The file name in a "content-disposition" value: filename*=UTF-8''percent-encoded

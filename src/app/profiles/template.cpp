@@ -1,5 +1,7 @@
 #include "profiles/template.h"
 
+#include "profiles/configuration_tags.h"
+
 #include "settings/build_settings.h"
 #include "state/constants.h"
 
@@ -99,6 +101,37 @@ ojson makeTemplate() {
 const ojson &singBoxTemplate() {
     static const ojson t = makeTemplate();
     return t;
+}
+
+namespace {
+
+void collectTags(const ojson &v, std::vector<std::string> &tags) {
+    if (v.is_object()) {
+        for (const auto &[key, value] : v.items()) {
+            if (key == "tag" && value.is_string())
+                tags.push_back(value.get<std::string>());
+            else
+                collectTags(value, tags);
+        }
+    } else if (v.is_array()) {
+        for (const ojson &e : v)
+            collectTags(e, tags);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string> &configurationTags() {
+    static const std::vector<std::string> tags = [] {
+        std::vector<std::string> all;
+        collectTags(singBoxTemplate(), all);
+        // The ones buildTemplate adds, and the inbound the route rules name.
+        for (const char *added :
+             {"autoSelect", "HTTP/Socks0", "tun-RealIP", "tun-FakeIP", "dns_fakeip", "KiteAPI"})
+            all.emplace_back(added);
+        return all;
+    }();
+    return tags;
 }
 
 ojson buildTemplate(const std::optional<QString> &cacheFile, const QString &controller, const QString &secret,

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <unordered_set>
 
@@ -99,6 +101,47 @@ ojson textOrNull(const ojson *v) {
     return v->dump();
 }
 
+// A flag as Clash-compatible cores read one: a boolean, or the text of one ("true",
+// "False", "yes", "on", "1" ...), or a number (non-zero is true). Null when unset or
+// unreadable.
+std::optional<bool> looseBool(const ojson *v) {
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number_integer())
+        return v->get<std::int64_t>() != 0;
+    if (!v->is_string())
+        return std::nullopt;
+    std::string word = v->get<std::string>();
+    for (char &c : word)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "true" || word == "yes" || word == "on" || word == "1")
+        return true;
+    if (word == "false" || word == "no" || word == "off" || word == "0")
+        return false;
+    return std::nullopt;
+}
+
+// A flag copied for the core: the boolean when it reads as one, else the value as
+// it is (the final check refuses what the core cannot read).
+ojson flagValue(const ojson &v) {
+    const auto b = looseBool(&v);
+    return b ? ojson(*b) : v;
+}
+
+// A whole number written as a number or as its text ("0" for alterId).
+ojson looseInteger(ojson v) {
+    if (v.is_string()) {
+        const std::string &s = v.get_ref<const std::string &>();
+        std::int64_t n = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (!s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size())
+            return n;
+    }
+    return v;
+}
+
 const ojson *requireMapOrNull(const ojson &proxy, const char *key) {
     const ojson *v = findSet(proxy, key);
     if (v && !v->is_object())
@@ -143,19 +186,13 @@ Clash2Kite::Clash2Kite(const QByteArray &text) {
     const auto proxies = document.find("proxies");
     if (proxies == document.end() || !proxies->is_array())
         throw ParseError("Clash document has no \"proxies\" list");
-    // The core refuses a configuration with two outbounds of the same tag.
-    std::unordered_set<std::string> tags;
+    // Repeated names are told apart after conversion, with the core documents' ones.
     for (ojson &proxy : *proxies) {
         if (!proxy.is_object())
             throw ParseError("Clash proxy is not a mapping");
         std::optional<ojson> node = parseOutbound(std::move(proxy));
-        if (!node)
-            continue;
-        if (!tags.insert((*node)["tag"].get<std::string>()).second) {
-            skip("its name is already taken");
-            continue;
-        }
-        outbounds.push_back(std::move(*node));
+        if (node)
+            outbounds.push_back(std::move(*node));
     }
 }
 
@@ -184,9 +221,8 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
     reserveEntries(setting, 8);
     std::string tlsType = "none";
     ojson tls = ojson::object();
-    const ojson *tlsFlag = find(proxy, "tls");
     if (oneOf(protocol, {"trojan", "hysteria2", "hysteria", "tuic", "vless"}) ||
-        (tlsFlag && *tlsFlag == true)) {
+        looseBool(find(proxy, "tls")).value_or(false)) {
         // The core has no TLS layer for these.
         if (protocol == "shadowsocks" || protocol == "socks")
             return skip("the core has no TLS for its kind");
@@ -207,6 +243,27 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
         }
         if (opts.contains("mux"))
             return skip("its plugin multiplexes");
+        if (plugin == "v2ray-plugin") {
+            // The core's plugin turns TLS on when "tls" is there at all, whatever its
+            // value, and reads only these options.
+            ojson kept = ojson::object();
+            for (auto &[key, value] : pluginOpts.items()) {
+                if (key == "tls") {
+                    if (looseBool(&value).value_or(false))
+                        kept["tls"] = true;
+                } else if (key == "mode" || key == "host" || key == "path") {
+                    kept[key] = value;
+                }
+            }
+            pluginOpts = std::move(kept);
+        } else if (plugin == "obfs-local") {
+            ojson kept = ojson::object();
+            for (auto &[key, value] : pluginOpts.items()) {
+                if (key == "obfs" || key == "obfs-host")
+                    kept[key] = value;
+            }
+            pluginOpts = std::move(kept);
+        }
         // The core ships these two plugins only and refuses any other. (A JSON text is
         // compared with "": empty() is never true for a JSON string.)
         const bool none = plugin == ""; // NOLINT(readability-container-size-empty)
@@ -240,8 +297,15 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
             const ojson *path = findSet(*ws, "path");
             transportSetting["path"] = path ? *path : ojson("/");
             const std::string host = getHost(*ws);
-            if (!host.empty())
+            if (looseBool(find(*ws, "v2ray-http-upgrade")).value_or(false)) {
+                // The same request line without the WebSocket framing: the core's
+                // HTTP-upgrade transport.
+                kind = "httpupgrade";
+                if (!host.empty())
+                    transportSetting["host"] = host;
+            } else if (!host.empty()) {
                 transportSetting["headers"] = ojson{{"Host", host}};
+            }
         }
     }
 
@@ -275,7 +339,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
         if (!hasUuid())
             return skip("it has no UUID");
         setting["security"] = take(proxy, "cipher");
-        setting["alter_id"] = take(proxy, "alterId");
+        setting["alter_id"] = looseInteger(take(proxy, "alterId"));
         setting["uuid"] = take(proxy, "uuid");
     } else if (protocol == "shadowsocks") {
         const ojson *cipher = find(proxy, "cipher");
@@ -319,7 +383,7 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
         const ojson *relay = findSet(proxy, "udp-relay-mode");
         setting["udp_relay_mode"] = relay ? *relay : ojson("native");
         if (const ojson *rtt = find(proxy, "reduce-rtt"))
-            setting["zero_rtt_handshake"] = *rtt;
+            setting["zero_rtt_handshake"] = flagValue(*rtt);
     } else if (protocol == "vless") {
         if (!hasUuid())
             return skip("it has no UUID");
@@ -349,16 +413,19 @@ Clash2Kite::Tls Clash2Kite::parseTLS(const ojson &proxy) {
     ojson &s = t.tlsSetting;
     reserveEntries(s, 8);
     if (const ojson *v = find(proxy, "skip-cert-verify"))
-        s["insecure"] = *v;
+        s["insecure"] = flagValue(*v);
     if (const ojson *v = findSet(proxy, "sni"))
         s["server_name"] = *v;
     else if (const ojson *v = find(proxy, "servername"))
         s["server_name"] = *v;
     if (const ojson *v = find(proxy, "alpn"))
         s["alpn"] = *v;
-    // The core's field is "disable_sni"; it refuses any other spelling.
+    // The core's field is "disable_sni"; it refuses any other spelling. Clash
+    // documents spell it both ways.
     if (const ojson *v = find(proxy, "disabled-sni"))
-        s["disable_sni"] = *v;
+        s["disable_sni"] = flagValue(*v);
+    else if (const ojson *v = find(proxy, "disable-sni"))
+        s["disable_sni"] = flagValue(*v);
 
     // Clash documents carry the keys in "reality-opts"; older ones flag "reality-opt"
     // and keep the keys on the proxy itself.
@@ -404,18 +471,51 @@ std::int64_t Clash2Kite::getSpeed(const ojson &value) {
         return value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)
                    ? 0
                    : value.get<std::int64_t>();
-    if (!value.is_string())
+    double amount = 0;
+    std::string_view unit;
+    std::string text;
+    if (value.is_number_float()) {
+        amount = value.get<double>();
+    } else if (value.is_string()) {
+        text = value.get<std::string>();
+        std::string_view s(text);
+        while (!s.empty() && s.front() == ' ')
+            s.remove_prefix(1);
+        if (!s.empty() && s.front() == '+')
+            s.remove_prefix(1);
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), amount, std::chars_format::fixed);
+        if (r.ec != std::errc() || r.ptr == s.data())
+            return 0;
+        unit = s.substr(std::size_t(r.ptr - s.data()));
+        while (!unit.empty() && unit.front() == ' ')
+            unit.remove_prefix(1);
+        while (!unit.empty() && unit.back() == ' ')
+            unit.remove_suffix(1);
+    } else {
         return 0;
-    const std::string &text = value.get_ref<const std::string &>();
-    std::string_view word(text);
-    word = word.substr(0, word.find(' '));
-    if (!word.empty() && word.front() == '+')
-        word.remove_prefix(1);
-    std::int64_t n = 0;
-    const auto r = std::from_chars(word.data(), word.data() + word.size(), n);
-    if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size())
-        return 0;
-    return n;
+    }
+    // Rates as Clash documents write them: a bare number is Mbps; a lower-case "b"
+    // counts bits and an upper-case "B" bytes; prefixes are decimal.
+    struct Unit {
+        std::string_view name;
+        double mbps;
+    };
+    static constexpr Unit kUnits[] = {
+        {"", 1},        {"bps", 1e-6}, {"Kbps", 1e-3}, {"kbps", 1e-3}, {"Mbps", 1},   {"mbps", 1},
+        {"Gbps", 1e3},  {"gbps", 1e3}, {"Tbps", 1e6},  {"tbps", 1e6},  {"B/s", 8e-6}, {"KB/s", 8e-3},
+        {"kB/s", 8e-3}, {"MB/s", 8},   {"GB/s", 8e3},  {"TB/s", 8e6},  {"Bps", 8e-6}, {"KBps", 8e-3},
+        {"MBps", 8},    {"GBps", 8e3}, {"TBps", 8e6},
+    };
+    for (const Unit &u : kUnits) {
+        if (unit != u.name)
+            continue;
+        const double mbps = amount * u.mbps;
+        if (!(mbps >= 0) || mbps > 1e15)
+            return 0;
+        // The core counts whole Mbps; any positive rate is at least one.
+        return mbps > 0 ? std::max<std::int64_t>(1, std::llround(mbps)) : 0;
+    }
+    return 0;
 }
 
 } // namespace ardo::parser

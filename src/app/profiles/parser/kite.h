@@ -47,7 +47,9 @@ public:
     // Host for a WebSocket transport: host, Host, or the same inside "headers".
     static std::string getHost(const ojson &map);
 
-    // Megabits per second: an integer as is, the leading word of a text, else 0.
+    // Megabits per second: an integer as is; a number or text with an optional unit
+    // ("100", "1 Gbps", "50 MB/s") converted and rounded, at least 1 when positive;
+    // anything else 0.
     static std::int64_t getSpeed(const ojson &value);
 };
 

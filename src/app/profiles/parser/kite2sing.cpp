@@ -1,4 +1,5 @@
 #include "profiles/parser/kite.h"
+#include "profiles/parser/outbound_check.h"
 
 #include <charconv>
 #include <string_view>
@@ -97,17 +98,14 @@ ojson Kite2Sing::outbound(ojson node) {
 }
 
 std::string Kite2Sing::parseSSPluginOpts(const ojson &map) {
-    std::string text;
     if (!map.is_object())
-        return text;
-    for (const auto &[key, value] : map.items()) {
-        if (!text.empty())
-            text += ';';
-        text += key;
-        text += '=';
-        text += value.is_string() ? value.get<std::string>() : value.dump();
-    }
-    return text;
+        return {};
+    std::vector<std::pair<std::string, std::string>> options;
+    options.reserve(map.size());
+    for (const auto &[key, value] : map.items())
+        options.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+    // Escaped, so that a value cannot add an option of its own.
+    return joinPluginOptions(options);
 }
 
 } // namespace ardo::parser

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "profiles/parser/kite.h"
+#include "profiles/parser/outbound_check.h"
 #include "state/logger.h"
 #include "state/types.h"
 
@@ -13,7 +14,7 @@ ProfileRes tryParseOutbound(const QByteArray &text) {
     // JSON document without "proxies" cannot succeed there, and is not read twice.
     bool clashPossible = true;
     try {
-        ojson document = parser::readJsonDocument(text);
+        ojson document = parser::readCoreJsonDocument(text);
         clashPossible = document.is_object() && document.contains("proxies");
         parser::Sing2Sing sing(std::move(document));
         result.outbounds = std::move(sing.outbounds);
@@ -31,6 +32,8 @@ ProfileRes tryParseOutbound(const QByteArray &text) {
             logInfo() << "Not a Clash document:" << e.what();
         }
     }
+    // Only outbounds the core will start with leave here.
+    parser::finishOutbounds(result.outbounds);
     if (result.outbounds.empty())
         throw APPException(appLocalizations().failedToParseSubscription());
     return result;

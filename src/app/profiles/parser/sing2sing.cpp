@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 8> kKeptTypes = {"trojan",    "vless",   
 } // namespace
 
 Sing2Sing::Sing2Sing(const QByteArray &text)
-    : Sing2Sing(readJsonDocument(text)) {}
+    : Sing2Sing(readCoreJsonDocument(text)) {}
 
 Sing2Sing::Sing2Sing(ojson document) {
     const auto list = document.find("outbounds");

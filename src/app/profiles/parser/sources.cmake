@@ -6,5 +6,7 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/sing2sing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clash2kite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kite2sing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_option_fields.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/outbound_check.cpp
 )
 target_link_libraries(App PRIVATE PkgConfig::LIBYAML)

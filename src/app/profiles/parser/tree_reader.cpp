@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ardo::parser {
@@ -31,6 +32,8 @@ public:
         m_stack.pop_back();
         if (f.isMap && f.haveKey)
             throw ParseError("mapping ends after a key");
+        if (f.isMap && !f.merged.empty())
+            applyMerges(f);
         ojson value = f.isMap ? finishMap(f.begin) : finishList(f.begin);
         if (!f.anchor.empty())
             remember(f.anchor, value, m_nodes - f.nodesAtStart, m_textBytes - f.textAtStart);
@@ -44,6 +47,18 @@ public:
         if (!anchor.empty())
             remember(anchor, value, 1, raw.size());
         deliver(std::move(value), &raw);
+    }
+
+    // A plain "<<" key: the value (a mapping or a list of mappings) is merged into
+    // the mapping under construction, YAML 1.1 style.
+    void mergeKey() {
+        countNode(1);
+        if (m_stack.empty() || !m_stack.back().isMap || m_stack.back().haveKey)
+            throw ParseError("merge key outside a mapping key");
+        Frame &f = m_stack.back();
+        f.key = "<<";
+        f.haveKey = true;
+        f.merging = true;
     }
 
     void key(std::string_view raw) {
@@ -65,6 +80,9 @@ public:
         deliver(std::move(copy), nullptr);
     }
 
+    // The next value would be a mapping key.
+    bool expectsKey() const { return !m_stack.empty() && m_stack.back().isMap && !m_stack.back().haveKey; }
+
     bool complete() const { return m_hasRoot && m_stack.empty(); }
     ojson take() { return std::move(m_root); }
 
@@ -81,6 +99,8 @@ private:
         std::size_t nodesAtStart = 0;
         std::size_t textAtStart = 0;
         std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+        bool merging = false;      // the pending value belongs to a merge key
+        std::vector<ojson> merged; // mappings merged in, first one wins
     };
     struct Anchored {
         ojson value;
@@ -159,8 +179,42 @@ private:
         }
         if (forceKey)
             throw ParseError("two keys in a row");
+        if (parent.merging) {
+            parent.merging = false;
+            parent.haveKey = false;
+            addMerge(parent, std::move(value));
+            return;
+        }
         insert(parent, std::move(value));
         parent.haveKey = false;
+    }
+
+    static void addMerge(Frame &f, ojson value) {
+        if (value.is_object()) {
+            f.merged.push_back(std::move(value));
+            return;
+        }
+        if (!value.is_array())
+            throw ParseError("merge key value is not a mapping");
+        for (ojson &element : value) {
+            if (!element.is_object())
+                throw ParseError("merge key list holds something other than mappings");
+            f.merged.push_back(std::move(element));
+        }
+    }
+
+    // Keys written in the mapping itself win; among merged mappings the earlier wins.
+    void applyMerges(Frame &f) {
+        std::unordered_set<std::string> present;
+        for (std::size_t i = f.begin; i < m_entries.size(); ++i)
+            present.insert(m_entries[i].first);
+        for (ojson &source : f.merged) {
+            for (auto &[key, value] : source.items()) {
+                if (present.insert(key).second)
+                    m_entries.emplace_back(key, std::move(value));
+            }
+        }
+        f.merged.clear();
     }
 
     ojson finishMap(std::size_t begin) {
@@ -360,6 +414,122 @@ ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits) {
     return builder.take();
 }
 
+QByteArray stripCoreJsonExtras(const QByteArray &text) {
+    // Comments go as the core's own filter drops them: "#" and "//" to the end of the
+    // line and "/* */", outside double-quoted strings; line breaks stay. A comma that
+    // only white space separates from "}" or "]" goes too.
+    QByteArray out;
+    out.reserve(text.size());
+    enum { Content, String, StringEscape, Line, Block } state = Content;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        switch (state) {
+        case Content:
+            if (c == '"') {
+                state = String;
+                out += c;
+            } else if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
+                state = Line;
+            } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+                state = Block;
+                ++i;
+            } else {
+                out += c;
+            }
+            break;
+        case String:
+            out += c;
+            if (c == '\\')
+                state = StringEscape;
+            else if (c == '"')
+                state = Content;
+            break;
+        case StringEscape:
+            out += c;
+            state = String;
+            break;
+        case Line:
+            if (c == '\n') {
+                out += c;
+                state = Content;
+            }
+            break;
+        case Block:
+            if (c == '\n')
+                out += c;
+            else if (c == '*' && i + 1 < n && text[i + 1] == '/') {
+                state = Content;
+                ++i;
+            }
+            break;
+        }
+    }
+    // Trailing commas, outside strings.
+    QByteArray result;
+    result.reserve(out.size());
+    bool inString = false, escaped = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            escaped = false;
+        } else if (c == ',') {
+            qsizetype j = i + 1;
+            while (j < out.size() && (out[j] == ' ' || out[j] == '\t' || out[j] == '\r' || out[j] == '\n'))
+                ++j;
+            if (j < out.size() && (out[j] == '}' || out[j] == ']'))
+                continue;
+        }
+        result += c;
+    }
+    return result;
+}
+
+namespace {
+
+// Whether the text, past white space and comments, opens an object or a list: a
+// YAML document should not pay for a second JSON pass.
+bool opensLikeJson(const QByteArray &text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
+            const qsizetype end = text.indexOf('\n', i);
+            i = end < 0 ? n : end;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const qsizetype end = text.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            return c == '{' || c == '[';
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ojson readCoreJsonDocument(const QByteArray &text, const TreeLimits &limits) {
+    try {
+        return readJsonDocument(text, limits);
+    } catch (const ParseError &) {
+        // Plain JSON is the common case; only a failed read pays for the second pass.
+        if (!opensLikeJson(text))
+            throw;
+        return readJsonDocument(stripCoreJsonExtras(text), limits);
+    }
+}
+
 ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits) {
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
@@ -397,6 +567,10 @@ ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits) {
             const bool textTag =
                 tag && (std::string_view(tag) == YAML_STR_TAG || std::string_view(tag) == "!");
             const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE && !textTag;
+            if (plain && raw == "<<" && builder.expectsKey()) {
+                builder.mergeKey();
+                break;
+            }
             builder.scalar(plain ? resolvePlainScalar(raw) : ojson(std::string(raw)), raw,
                            anchorOf(s.anchor));
             break;

@@ -16,9 +16,10 @@
 // Scalars: quoted or !!str-tagged ones are text; plain ones become null (~, null,
 // empty), booleans (true/false in the three YAML spellings), or numbers — but only
 // when the text is the number's own canonical spelling, so a numeric-looking secret
-// such as 0123 or 1e5 keeps every character as text. Merge keys ("<<") are not
-// expanded. A duplicate key keeps its first position and takes the last value, as
-// the JSON reader does. A stream with more than one document fails.
+// such as 0123 or 1e5 keeps every character as text. Merge keys ("<<: *a" and
+// "<<: [*a, *b]") are expanded as YAML 1.1 defines them: keys written in the mapping
+// win, and among merged mappings the earlier one wins. A duplicate key keeps its first position and takes the
+// last value, as the JSON reader does. A stream with more than one document fails.
 #pragma once
 
 #include <QByteArray>
@@ -45,6 +46,11 @@ public:
 
 ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits = {});
 ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits = {});
+
+// A core configuration document as the core reads it: JSON that may also carry
+// comments ("#", "//", "/* */") and commas before a closing bracket.
+ojson readCoreJsonDocument(const QByteArray &text, const TreeLimits &limits = {});
+QByteArray stripCoreJsonExtras(const QByteArray &text);
 
 // Makes room for n entries in an object. An ordered_json object grows by copying
 // its entries (their keys are const), so objects built entry by entry reserve first.
