@@ -18,6 +18,10 @@ class MainWindow {
 public:
     // Empty when the window is up, else why not.
     QString open(GlobalProvider *store, QSize size = {1100, 720}) {
+        QObject::connect(&engine, &QQmlEngine::warnings, &engine, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                qmlWarnings << e.toString();
+        });
         if (!GlobalProvider::installInstance(store))
             return QStringLiteral("the process store was used before");
         window = loadMainWindow(engine);
@@ -67,6 +71,9 @@ public:
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
+    // Everything the QML engine complained about: a page binding to a missing name or
+    // a wrong type shows here.
+    QStringList qmlWarnings;
 
 private:
     static QQuickItem *find(QQuickItem *in, const QString &name, bool visibleOnly) {

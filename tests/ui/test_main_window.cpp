@@ -260,6 +260,9 @@ private Q_SLOTS:
         QCOMPARE(int(m_main.accessibleRole(m_main.item(item.constData()))), role);
         m_store->setLanguage(QStringLiteral("en_US"));
     }
+
+    // Last: every page shown above bound without a complaint from the engine.
+    void pagesBindCleanly() { QCOMPARE(m_main.qmlWarnings, QStringList()); }
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -63,10 +63,10 @@ class ThemeTest : public QObject {
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_holder;
 
-    // What a page's binding "Palette.<role>" reads.
+    // What a page's binding "Colors.<role>" reads.
     QVariant fromQml(const QString &member) {
         QQmlExpression expression(qmlContext(m_holder.get()), m_holder.get(),
-                                  QStringLiteral("Palette.") + member);
+                                  QStringLiteral("Colors.") + member);
         const QVariant value = expression.evaluate();
         if (expression.hasError())
             qWarning() << expression.error();
@@ -78,7 +78,8 @@ private Q_SLOTS:
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         // Expressions in this object's context see the module's singletons.
         QQmlComponent component(&m_engine);
-        component.setData("import QtQml\nimport ArdoVPN.App\nQtObject {}\n",
+        // The imports of a page: QtQuick's own types must not hide the palette.
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport ArdoVPN.App\nQtObject {}\n",
                           QUrl(QStringLiteral("file:///t.qml")));
         m_holder.reset(component.create());
         QVERIFY2(m_holder, qPrintable(component.errorString()));

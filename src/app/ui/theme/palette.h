@@ -16,7 +16,8 @@ namespace ardo {
 // The base is named in full: the QML type tooling finds it only by that name.
 class Palette : public ardo::PaletteRoles {
     Q_OBJECT
-    QML_ELEMENT
+    // Not "Palette": QtQuick has a type of that name, and it wins in the pages.
+    QML_NAMED_ELEMENT(Colors)
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(int fadeDuration READ fadeDuration CONSTANT)

@@ -28,14 +28,14 @@ FocusScope {
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                color: Palette.onSurface
+                color: Colors.onSurface
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.role: Accessible.Heading
             }
             Icon {
                 name: frame.symbol
                 size: 17
-                color: Palette.onSurface
+                color: Colors.onSurface
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -47,7 +47,7 @@ FocusScope {
             radius: 12
             color: "transparent"
             border.width: 1
-            border.color: Palette.outlineVariant
+            border.color: Colors.outlineVariant
             activeFocusOnTab: true
 
             Item {

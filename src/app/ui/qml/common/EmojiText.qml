@@ -11,7 +11,7 @@ Item {
 
     property string source
     property font font: Fonts.font
-    property color color: Palette.onSurface
+    property color color: Colors.onSurface
     readonly property var runs: Emoji.runs(source)
     // The common baseline of the runs (an emoji font rises higher than a text font).
     readonly property real lineBaseline: {

@@ -13,7 +13,7 @@ Column {
     Icon {
         name: parent.symbol
         size: 80
-        color: Palette.grey300
+        color: Colors.grey300
         anchors.horizontalCenter: parent.horizontalCenter
     }
     Label {
@@ -21,14 +21,14 @@ Column {
         textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 24
-        color: Palette.grey600
+        color: Colors.grey600
         anchors.horizontalCenter: parent.horizontalCenter
     }
     Label {
         text: parent.text
         textFormat: Text.PlainText
         font.pixelSize: 16
-        color: Palette.grey
+        color: Colors.grey
         anchors.horizontalCenter: parent.horizontalCenter
     }
 }

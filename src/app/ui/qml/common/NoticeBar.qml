@@ -12,17 +12,17 @@ Pane {
     id: bar
 
     readonly property bool trailing: NoticeService.kind !== NoticeService.Plain
-    readonly property color textColour: NoticeService.kind === NoticeService.Error ? Palette.onErrorContainer
-                                        : NoticeService.kind === NoticeService.Warning ? Palette.inverseOnSurface
-                                        : Palette.onPrimaryContainer
+    readonly property color textColour: NoticeService.kind === NoticeService.Error ? Colors.onErrorContainer
+                                        : NoticeService.kind === NoticeService.Warning ? Colors.inverseOnSurface
+                                        : Colors.onPrimaryContainer
 
     objectName: "noticeBar"
     visible: NoticeService.visible
     width: Math.min(implicitWidth, parent ? parent.width - 24 : implicitWidth)
     Material.elevation: 6
-    Material.background: NoticeService.kind === NoticeService.Error ? Palette.errorContainer
-                         : NoticeService.kind === NoticeService.Warning ? Palette.inverseSurface
-                         : Palette.primaryContainer
+    Material.background: NoticeService.kind === NoticeService.Error ? Colors.errorContainer
+                         : NoticeService.kind === NoticeService.Warning ? Colors.inverseSurface
+                         : Colors.primaryContainer
     Accessible.role: Accessible.AlertMessage
     Accessible.name: NoticeService.text
 

@@ -10,7 +10,7 @@ ToolBar {
     property string title
     default property alias actions: actionRow.data
 
-    Material.background: Palette.surface
+    Material.background: Colors.surface
     Material.elevation: 0
 
     RowLayout {
@@ -22,7 +22,7 @@ ToolBar {
             text: header.title
             textFormat: Text.PlainText
             font.pixelSize: 22
-            color: Palette.onSurface
+            color: Colors.onSurface
             elide: Text.ElideRight
             Layout.fillWidth: true
             Accessible.role: Accessible.Heading

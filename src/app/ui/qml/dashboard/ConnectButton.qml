@@ -44,7 +44,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: button.hovered ? Qt.darker(Palette.primaryContainer, 1.05) : Palette.primaryContainer
+        color: button.hovered ? Qt.darker(Colors.primaryContainer, 1.05) : Colors.primaryContainer
     }
 
     contentItem: Item {
@@ -64,14 +64,14 @@ AbstractButton {
             Icon {
                 visible: !button.busy
                 name: button.running ? "pause" : "play_arrow"
-                color: Palette.onPrimaryContainer
+                color: Colors.onPrimaryContainer
             }
             Label {
                 text: button.label
                 textFormat: Text.PlainText
                 font.pixelSize: 15
                 font.weight: Font.Medium
-                color: Palette.onPrimaryContainer
+                color: Colors.onPrimaryContainer
             }
         }
     }

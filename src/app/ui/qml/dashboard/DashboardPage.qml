@@ -10,7 +10,7 @@ Page {
 
     objectName: "dashboardPage"
     background: Rectangle {
-        color: Palette.surface
+        color: Colors.surface
     }
     header: PageHeader {
         title: L10n.dashboardTitle

@@ -19,7 +19,7 @@ CardFrame {
             Icon {
                 name: "badge"
                 size: 20
-                color: Palette.onSurfaceVariant
+                color: Colors.onSurfaceVariant
             }
             Label {
                 text: L10n.device
@@ -31,7 +31,7 @@ CardFrame {
                 text: GlobalProvider.userAPI.deviceInfo
                 textFormat: Text.PlainText
                 font.pointSize: 11.5
-                color: Palette.onSurfaceVariant
+                color: Colors.onSurfaceVariant
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignRight
                 maximumLineCount: 1
@@ -45,7 +45,7 @@ CardFrame {
             Icon {
                 name: "signal_cellular_alt"
                 size: 20
-                color: Palette.onSurfaceVariant
+                color: Colors.onSurfaceVariant
             }
             Label {
                 text: L10n.remoteServer
@@ -65,7 +65,7 @@ CardFrame {
                     width: Math.min(implicitWidth, parent.width)
                     source: GlobalProvider.selectedNodeName === "" ? ""
                             : Format.remoteNodeText(GlobalProvider.selectedNodeName, GlobalProvider.selectedNodeNow, L10n.autoSelect)
-                    color: Palette.onSurfaceVariant
+                    color: Colors.onSurfaceVariant
                 }
             }
             Item {
@@ -76,14 +76,14 @@ CardFrame {
                 visible: GlobalProvider.coreStatus !== 2
                 name: "warning"
                 size: 18
-                color: Palette.grey
+                color: Colors.grey
             }
             Label {
                 objectName: "remoteStopped"
                 visible: GlobalProvider.coreStatus !== 2
                 text: L10n.stopped
                 textFormat: Text.PlainText
-                color: Palette.grey
+                color: Colors.grey
             }
         }
     }

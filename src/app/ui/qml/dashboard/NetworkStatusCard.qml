@@ -50,9 +50,9 @@ CardFrame {
             objectName: "speedGraph"
             visible: GlobalProvider.coreStatus === 2
             history: SpeedHistory
-            uploadColor: Palette.tertiary
-            downloadColor: Palette.primary
-            gridColor: Palette.outlineVariant
+            uploadColor: Colors.tertiary
+            downloadColor: Colors.primary
+            gridColor: Colors.outlineVariant
             implicitHeight: 60
             Layout.fillWidth: true
             Accessible.role: Accessible.Chart

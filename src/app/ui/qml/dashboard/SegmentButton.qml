@@ -25,10 +25,10 @@ RadioButton {
     Accessible.onPressAction: clicked()
 
     background: Rectangle {
-        color: segment.checked ? Palette.secondaryContainer
-                               : segment.hovered ? Palette.surfaceContainerHigh : "transparent"
+        color: segment.checked ? Colors.secondaryContainer
+                               : segment.hovered ? Colors.surfaceContainerHigh : "transparent"
         border.width: 1
-        border.color: Palette.outline
+        border.color: Colors.outline
         radius: segment.first || segment.last ? 20 : 0
 
         // Square off the inner corners of the end segments.
@@ -39,7 +39,7 @@ RadioButton {
             x: segment.first ? parent.width / 2 : 0
             color: parent.color
             border.width: 1
-            border.color: Palette.outline
+            border.color: Colors.outline
         }
         Rectangle {
             visible: segment.first || segment.last
@@ -59,12 +59,12 @@ RadioButton {
             Icon {
                 name: segment.checked ? "check" : segment.symbol
                 size: 18
-                color: segment.checked ? Palette.onSecondaryContainer : Palette.onSurface
+                color: segment.checked ? Colors.onSecondaryContainer : Colors.onSurface
             }
             Label {
                 text: segment.label
                 textFormat: Text.PlainText
-                color: segment.checked ? Palette.onSecondaryContainer : Palette.onSurface
+                color: segment.checked ? Colors.onSecondaryContainer : Colors.onSurface
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

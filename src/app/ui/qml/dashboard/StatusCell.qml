@@ -26,12 +26,12 @@ ColumnLayout {
         Icon {
             name: cell.symbol
             size: 16
-            color: Palette.onSurfaceVariant
+            color: Colors.onSurfaceVariant
         }
         Label {
             text: cell.label
             textFormat: Text.PlainText
-            color: Palette.onSurfaceVariant
+            color: Colors.onSurfaceVariant
             Accessible.ignored: true
         }
     }

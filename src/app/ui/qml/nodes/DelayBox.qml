@@ -10,8 +10,8 @@ AbstractButton {
     property string name
     property int delay
     property bool isTesting
-    readonly property color figureColour: [Palette.delaySlow, Palette.delayMedium, Palette.delayFast,
-                                           Palette.delayNone][Format.delayClass(delay)]
+    readonly property color figureColour: [Colors.delaySlow, Colors.delayMedium, Colors.delayFast,
+                                           Colors.delayNone][Format.delayClass(delay)]
 
     objectName: "delay:" + name
     implicitWidth: Math.max(32, figure.implicitWidth + 12)
@@ -25,7 +25,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: box.hovered ? Palette.surfaceContainerHigh : "transparent"
+        color: box.hovered ? Colors.surfaceContainerHigh : "transparent"
     }
     contentItem: Item {
         BusyIndicator {

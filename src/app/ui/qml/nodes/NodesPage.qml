@@ -14,7 +14,7 @@ Page {
 
     objectName: "nodesPage"
     background: Rectangle {
-        color: Palette.surface
+        color: Colors.surface
     }
     header: PageHeader {
         title: L10n.allNodesTitle + "  " + GlobalProvider.allNodesCount + "(" + GlobalProvider.proxyNodes.count + ")"
@@ -29,7 +29,7 @@ Page {
             onClicked: drawer.open()
             contentItem: Icon {
                 name: "menu"
-                color: Palette.onSurfaceVariant
+                color: Colors.onSurfaceVariant
             }
         }
     }

@@ -29,10 +29,10 @@ AbstractButton {
     background: Rectangle {
         radius: 12
         border.width: 1
-        border.color: card.selected ? Palette.primary : Palette.outlineVariant
-        color: card.selected ? Palette.secondaryContainer
-                             : Qt.rgba(Palette.surfaceContainerHighest.r, Palette.surfaceContainerHighest.g,
-                                       Palette.surfaceContainerHighest.b, card.hovered ? 0.6 : 0.3)
+        border.color: card.selected ? Colors.primary : Colors.outlineVariant
+        color: card.selected ? Colors.secondaryContainer
+                             : Qt.rgba(Colors.surfaceContainerHighest.r, Colors.surfaceContainerHighest.g,
+                                       Colors.surfaceContainerHighest.b, card.hovered ? 0.6 : 0.3)
     }
 
     contentItem: ColumnLayout {
@@ -40,7 +40,7 @@ AbstractButton {
 
         EmojiText {
             source: card.title
-            color: card.isGroup ? Palette.grey : Palette.onSurfaceVariant
+            color: card.isGroup ? Colors.grey : Colors.onSurfaceVariant
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -53,7 +53,7 @@ AbstractButton {
             Label {
                 text: Format.nodeDetail(card.name, card.type, card.now, L10n.autoSelect)
                 textFormat: Text.PlainText
-                color: card.isGroup ? Palette.onSurface : Palette.grey
+                color: card.isGroup ? Colors.onSurface : Colors.grey
                 font.pixelSize: 12
                 elide: Text.ElideRight
                 Layout.fillWidth: true

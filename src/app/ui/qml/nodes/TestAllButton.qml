@@ -18,7 +18,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: button.hovered ? Qt.darker(Palette.primaryContainer, 1.05) : Palette.primaryContainer
+        color: button.hovered ? Qt.darker(Colors.primaryContainer, 1.05) : Colors.primaryContainer
     }
     contentItem: Item {
         RowLayout {
@@ -28,13 +28,13 @@ AbstractButton {
 
             Icon {
                 name: "speed"
-                color: Palette.onPrimaryContainer
+                color: Colors.onPrimaryContainer
             }
             Label {
                 text: L10n.test
                 textFormat: Text.PlainText
                 font.weight: Font.Medium
-                color: Palette.onPrimaryContainer
+                color: Colors.onPrimaryContainer
             }
         }
     }

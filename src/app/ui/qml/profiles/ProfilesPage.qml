@@ -8,7 +8,7 @@ import ArdoVPN.App
 Page {
     objectName: "profilesPage"
     background: Rectangle {
-        color: Palette.surface
+        color: Colors.surface
     }
     header: PageHeader {
         title: L10n.allProfiles

@@ -21,7 +21,7 @@ ColumnLayout {
 
         Icon {
             name: group.expanded ? "expand_less" : "expand_more"
-            color: Palette.onSurfaceVariant
+            color: Colors.onSurfaceVariant
         }
     }
 

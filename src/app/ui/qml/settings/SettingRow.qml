@@ -29,7 +29,7 @@ ItemDelegate {
                 anchors.centerIn: parent
                 visible: !row.busy
                 name: row.symbol
-                color: Palette.onSurfaceVariant
+                color: Colors.onSurfaceVariant
             }
             BusyIndicator {
                 anchors.centerIn: parent

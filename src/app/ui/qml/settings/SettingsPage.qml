@@ -14,7 +14,7 @@ Page {
 
     objectName: "settingsPage"
     background: Rectangle {
-        color: Palette.surface
+        color: Colors.surface
     }
     header: PageHeader {
         title: L10n.appSettings

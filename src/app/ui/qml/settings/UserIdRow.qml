@@ -17,7 +17,7 @@ SettingRow {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        color: Palette.onSurfaceVariant
+        color: Colors.onSurfaceVariant
         Layout.preferredWidth: 100
     }
     ToolButton {
@@ -33,7 +33,7 @@ SettingRow {
         }
         contentItem: Icon {
             name: "content_copy"
-            color: Palette.onSurfaceVariant
+            color: Colors.onSurfaceVariant
         }
     }
 }

@@ -25,7 +25,7 @@ SettingRow {
         objectName: "versionText"
         text: Format.versionText(GlobalProvider.version, row.announced)
         textFormat: Text.PlainText
-        color: Palette.onSurfaceVariant
+        color: Colors.onSurfaceVariant
     }
     ToolButton {
         objectName: "updateButton"
@@ -38,7 +38,7 @@ SettingRow {
         onClicked: row.updateRequested()
         contentItem: Icon {
             name: "system_update"
-            color: Palette.primary
+            color: Colors.primary
         }
     }
 }

@@ -23,7 +23,7 @@ Item {
         width: parent.width
         height: bar.fullHeight
         y: bar.fullHeight * (1 - bar.motion.barSlide)
-        color: Palette.surfaceContainer
+        color: Colors.surfaceContainer
 
         RowLayout {
             id: row

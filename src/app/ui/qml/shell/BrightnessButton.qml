@@ -17,6 +17,6 @@ ToolButton {
 
     contentItem: Icon {
         name: GlobalProvider.useDarkMode ? "light_mode" : "dark_mode"
-        color: Palette.onSurfaceVariant
+        color: Colors.onSurfaceVariant
     }
 }

@@ -34,8 +34,8 @@ TabButton {
 
     background: Rectangle {
         radius: 16
-        color: destination.selected ? Palette.secondaryContainer
-                                    : destination.hovered ? Palette.surfaceContainerHigh : "transparent"
+        color: destination.selected ? Colors.secondaryContainer
+                                    : destination.hovered ? Colors.surfaceContainerHigh : "transparent"
     }
 
     contentItem: GridLayout {
@@ -45,7 +45,7 @@ TabButton {
 
         Icon {
             name: destination.symbol
-            color: destination.selected ? Palette.onSecondaryContainer : Palette.onSurfaceVariant
+            color: destination.selected ? Colors.onSecondaryContainer : Colors.onSurfaceVariant
             Layout.alignment: Qt.AlignCenter
             Layout.leftMargin: destination.showLabel && !destination.vertical ? 8 : 0
         }
@@ -54,7 +54,7 @@ TabButton {
             text: destination.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: destination.selected ? Palette.onSecondaryContainer : Palette.onSurfaceVariant
+            color: destination.selected ? Colors.onSecondaryContainer : Colors.onSurfaceVariant
             font.pixelSize: destination.vertical ? 12 : 14
             Layout.alignment: destination.vertical ? Qt.AlignHCenter : Qt.AlignVCenter
             Layout.fillWidth: !destination.vertical

@@ -19,12 +19,12 @@ ApplicationWindow {
     minimumHeight: 500
     flags: Qt.Window | Qt.FramelessWindowHint
     title: L10n.appTitle
-    color: Palette.surface
-    Material.theme: Palette.dark ? Material.Dark : Material.Light
-    Material.accent: Palette.primary
-    Material.primary: Palette.primary
-    Material.background: Palette.surface
-    Material.foreground: Palette.onSurface
+    color: Colors.surface
+    Material.theme: Colors.dark ? Material.Dark : Material.Light
+    Material.accent: Colors.primary
+    Material.primary: Colors.primary
+    Material.background: Colors.surface
+    Material.foreground: Colors.onSurface
     // The theme's families with the CJK and emoji fallbacks of the chosen language.
     font: Fonts.font
 

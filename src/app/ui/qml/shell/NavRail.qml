@@ -23,7 +23,7 @@ Item {
         width: rail.fullWidth
         height: parent.height
         x: -rail.fullWidth * (1 - rail.motion.railSlide)
-        color: Palette.surface
+        color: Colors.surface
 
         Flickable {
             id: scroller

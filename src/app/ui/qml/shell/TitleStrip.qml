@@ -7,7 +7,7 @@ import ArdoVPN.App
 // the logo text.
 Rectangle {
     implicitHeight: 38
-    color: Palette.surface
+    color: Colors.surface
 
     RowLayout {
         anchors.fill: parent
@@ -39,7 +39,7 @@ Rectangle {
             objectName: "closeButton"
             symbol: "close"
             tip: L10n.windowClose
-            hoverColor: Palette.error
+            hoverColor: Colors.error
             onClicked: WindowController.hideWindow()
         }
         Label {
@@ -47,7 +47,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 20
-            color: Palette.primary
+            color: Colors.primary
             Layout.leftMargin: 12
             Layout.rightMargin: 16
             Accessible.role: Accessible.StaticText

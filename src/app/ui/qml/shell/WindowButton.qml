@@ -8,7 +8,7 @@ AbstractButton {
 
     property string symbol
     property string tip
-    property color hoverColor: Palette.surfaceContainerHighest
+    property color hoverColor: Colors.surfaceContainerHighest
 
     implicitWidth: 46
     implicitHeight: 38
@@ -27,6 +27,6 @@ AbstractButton {
     contentItem: Icon {
         name: button.symbol
         size: 18
-        color: Palette.onSurface
+        color: Colors.onSurface
     }
 }
