@@ -41,6 +41,18 @@ class WindowEndToEndTest : public QObject {
     MainWindow m_main;
 
     qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
+    // What the core itself says, through its control API.
+    std::string coreSays(const char *path, const char *key) {
+        try {
+            const auto doc = nlohmann::json::parse(
+                QCoro::waitFor(m_store->coreHandler->clashApi()->httpGet(QString::fromLatin1(path))).toStdString());
+            return doc.value(key, std::string());
+        } catch (const std::exception &) {
+            return {};
+        }
+    }
+    QString coreMode() { return QString::fromStdString(coreSays("/configs", "mode")).toLower(); }
+    std::string coreSelection() { return coreSays("/proxies/proxy", "now"); }
     QString connectLabel() { return m_main.item("connectButton")->property("label").toString(); }
     const NodeItem *shownNode(const QString &name) {
         for (const NodeItem &n : m_store->proxyNodes())
@@ -90,7 +102,9 @@ private Q_SLOTS:
     void connectControlRunsTheCore() {
         QCOMPARE(connectLabel(), QStringLiteral("Start"));
         QVERIFY(!m_main.item("destination3"));
-        QSignalSpy statuses(m_store.get(), &GlobalProvider::coreStatusChanged);
+        QList<CoreStatus> statuses;
+        const auto recording = connect(m_store.get(), &GlobalProvider::coreStatusChanged, this,
+                                       [&] { statuses << m_store->coreStatus(); });
         QVERIFY(m_main.click("connectButton"));
         QTRY_VERIFY(m_store->isLoadingProfile() || m_store->coreStatus() == CoreStatus::loading);
         QCOMPARE(connectLabel(), QStringLiteral("Loading"));
@@ -98,7 +112,10 @@ private Q_SLOTS:
         QVERIFY(m_main.click("connectButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::running, 30000);
         QVERIFY2(corePid() > 0, qPrintable(NoticeService::instance()->text()));
-        QCOMPARE(statuses.count(), 2); // loading, running: the busy press started nothing
+        disconnect(recording);
+        // One connect (its stops before the start included), not two.
+        QCOMPARE(statuses.count(CoreStatus::running), 1);
+        QCOMPARE(statuses.last(), CoreStatus::running);
         QTRY_VERIFY_WITH_TIMEOUT(m_store->elapsedSeconds() >= 2, 10000);
         QCOMPARE(connectLabel(),
                  QStringLiteral("00:00:%1").arg(m_store->elapsedSeconds(), 2, 10, QLatin1Char('0')));
@@ -116,9 +133,10 @@ private Q_SLOTS:
         // Selected at once, before the core confirms.
         QCOMPARE(m_store->selectedNodeName(), QStringLiteral("node-2"));
         QVERIFY(m_main.item("node:node-2")->property("selected").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(coreSelection(), std::string("node-2"), 10000);
         const int before = m_proxy2->connectionsTo(m_world.host->hostPort());
-        QTRY_COMPARE_WITH_TIMEOUT(fetchThroughMixed(m_world.host->url()), NetnsHost::kBody, 15000);
-        QTRY_VERIFY(m_proxy2->connectionsTo(m_world.host->hostPort()) > before);
+        QCOMPARE(fetchThroughMixed(m_world.host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_proxy2->connectionsTo(m_world.host->hostPort()), before + 1);
         QCOMPARE(m_store->selectedNodeName(), QStringLiteral("node-2")); // the poll agrees
     }
 
@@ -141,15 +159,16 @@ private Q_SLOTS:
         QVERIFY(m_main.click("mode2"));
         QTRY_COMPARE(m_store->routeType(), ClashModeType::direct);
         QVERIFY(m_main.item("mode2")->property("checked").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(coreMode(), QStringLiteral("direct"), 10000);
         const int via1 = m_proxy1->connectionsTo(m_world.host->hostPort());
         const int via2 = m_proxy2->connectionsTo(m_world.host->hostPort());
         const int served = m_world.host->requestCount();
-        QTRY_COMPARE_WITH_TIMEOUT(fetchThroughMixed(m_world.host->url()), NetnsHost::kBody, 15000);
-        QTRY_VERIFY(m_world.host->requestCount() > served);
+        QCOMPARE(fetchThroughMixed(m_world.host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(m_world.host->requestCount(), served + 1);
         QCOMPARE(m_proxy1->connectionsTo(m_world.host->hostPort()), via1);
         QCOMPARE(m_proxy2->connectionsTo(m_world.host->hostPort()), via2);
         QVERIFY(m_main.click("mode0"));
-        QTRY_COMPARE(m_store->routeType(), ClashModeType::rules);
+        QTRY_COMPARE_WITH_TIMEOUT(coreMode(), QStringLiteral("rules"), 10000);
     }
 
     void stopFallsBackToHome() {

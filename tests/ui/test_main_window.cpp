@@ -107,6 +107,27 @@ private Q_SLOTS:
         QVERIFY(m_main.item(QStringLiteral("mode%1").arg(int(before)))->property("checked").toBool());
     }
 
+    // Busy (a profile loading or the core starting): pressing does nothing at all.
+    // Otherwise it leaves the shop and connects; with no profile that says so.
+    void connectControlWhileBusy() {
+        m_store->setScreenIndex(0);
+        QTRY_VERIFY(m_main.shown("connectButton"));
+        m_store->setIsShopping(true);
+        m_store->setIsLoadingProfile(true);
+        QTRY_COMPARE(m_main.item("connectButton")->property("label").toString(), QStringLiteral("Loading"));
+        QVERIFY(m_main.click("connectButton"));
+        QTest::qWait(50);
+        QVERIFY(m_store->isShopping());
+        QVERIFY(!NoticeService::instance()->isVisible());
+        m_store->setIsLoadingProfile(false);
+        QTRY_COMPARE(m_main.item("connectButton")->property("label").toString(), QStringLiteral("Start"));
+        QVERIFY(m_main.click("connectButton"));
+        QTRY_VERIFY(!m_store->isShopping());
+        QTRY_COMPARE(NoticeService::instance()->text(), appLocalizations().noProfile());
+        QCOMPARE(m_store->screenIndex(), 1); // to the profiles
+        m_store->setScreenIndex(0);
+    }
+
     void ipv6AsksFirst_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("on");
