@@ -100,6 +100,14 @@ void fillFixtureStore(GlobalProvider &store) {
     store.setCoreStatus(CoreStatus::running);
     store.setElapsedSeconds(3725);
     store.setTrafficData({734LL * 1024 * 1024, 5 * GiB + 612LL * 1024 * 1024, 48LL * 1024 * 1024, 23});
+
+    // What the service client knows after its start-up; the service offers a newer
+    // version, so the update button shows.
+    store.readVersion();
+    store.userAPI->userId = QStringLiteral("3f2a9c1e-7b4d-4e0a-9d55-0c1b2a3e4f5a");
+    store.userAPI->deviceInfo = QStringLiteral("Ardo Laptop 14 (x86_64)");
+    store.userAPI->currentVersion = QStringLiteral("0.2.0");
+    Q_EMIT store.userAPI->identityChanged();
 }
 
 } // namespace ardo::test

@@ -18,6 +18,8 @@ CardFrame {
             Layout.rightMargin: 15
 
             StatusCell {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 objectName: "uploadCell"
                 symbol: "arrow_upward"
                 label: L10n.upload
@@ -25,6 +27,8 @@ CardFrame {
                 isBytes: true
             }
             StatusCell {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 objectName: "downloadCell"
                 symbol: "arrow_downward"
                 label: L10n.download
@@ -32,6 +36,8 @@ CardFrame {
                 isBytes: true
             }
             StatusCell {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 objectName: "memoryCell"
                 symbol: "memory"
                 label: L10n.memoryLabel
@@ -39,6 +45,8 @@ CardFrame {
                 isBytes: true
             }
             StatusCell {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 objectName: "linksCell"
                 symbol: "link"
                 label: L10n.links

@@ -8,28 +8,41 @@ CardFrame {
     title: L10n.routeMode
     symbol: "all_inclusive"
 
-    Row {
-        id: segments
-        anchors.horizontalCenter: parent.horizontalCenter
+    Item {
+        width: parent.width
+        height: segments.height
 
-        Repeater {
-            model: [
-                { "symbol": "call_split", "label": L10n.modeRules },
-                { "symbol": "call_merge", "label": L10n.modeProxy },
-                { "symbol": "arrow_upward", "label": L10n.modeDirect }
-            ]
+        Row {
+            id: segments
+            anchors.horizontalCenter: parent.horizontalCenter
 
-            SegmentButton {
-                required property var modelData
-                required property int index
-                objectName: "mode" + index
-                symbol: modelData.symbol
-                label: modelData.label
-                checked: GlobalProvider.routeType === index
-                first: index === 0
-                last: index === 2
-                onClicked: GlobalProvider.chooseRouteMode(index)
+            Repeater {
+                model: [
+                    { "symbol": "call_split", "label": L10n.modeRules },
+                    { "symbol": "call_merge", "label": L10n.modeProxy },
+                    { "symbol": "arrow_upward", "label": L10n.modeDirect }
+                ]
+
+                SegmentButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "mode" + index
+                    symbol: modelData.symbol
+                    label: modelData.label
+                    checked: GlobalProvider.routeType === index
+                    first: index === 0
+                    last: index === 2
+                    onClicked: GlobalProvider.chooseRouteMode(index)
+                }
             }
+        }
+        // The outline around the three segments, over their fills.
+        Rectangle {
+            anchors.fill: segments
+            radius: height / 2
+            color: "transparent"
+            border.width: 1
+            border.color: Colors.outline
         }
     }
 }

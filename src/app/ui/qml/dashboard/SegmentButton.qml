@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ArdoVPN.App
 
-// One segment of the mode selector: a symbol and a label in a 60-unit box, outlined,
-// filled when it is the chosen one. Its checked state follows the store, not clicks;
-// screen readers see a radio button.
+// One segment of the mode selector: a symbol and a label in a 60-unit box, filled when
+// it is the chosen one. Its checked state follows the store, not clicks; screen
+// readers see a radio button. The selector draws the outline around all segments.
 RadioButton {
     id: segment
 
@@ -24,30 +24,28 @@ RadioButton {
     Accessible.name: label
     Accessible.onPressAction: clicked()
 
-    background: Rectangle {
-        color: segment.checked ? Colors.secondaryContainer
-                               : segment.hovered ? Colors.surfaceContainerHigh : "transparent"
-        border.width: 1
-        border.color: Colors.outline
-        radius: segment.first || segment.last ? 20 : 0
-
-        // Square off the inner corners of the end segments.
+    // The fill follows the outline's rounded ends on the outer side only.
+    background: Item {
+        readonly property color fill: segment.checked ? Colors.secondaryContainer
+                                                      : segment.hovered ? Colors.surfaceContainerHigh : "transparent"
+        Rectangle {
+            anchors.fill: parent
+            radius: segment.first || segment.last ? height / 2 : 0
+            color: parent.fill
+        }
         Rectangle {
             visible: segment.first || segment.last
             width: parent.width / 2
             height: parent.height
             x: segment.first ? parent.width / 2 : 0
-            color: parent.color
-            border.width: 1
-            border.color: Colors.outline
+            color: parent.fill
         }
         Rectangle {
-            visible: segment.first || segment.last
-            width: 2
-            height: parent.height - 2
-            y: 1
-            x: segment.first ? parent.width / 2 - 1 : parent.width / 2 - 1
-            color: parent.color
+            visible: !segment.last
+            width: 1
+            height: parent.height
+            anchors.right: parent.right
+            color: Colors.outline
         }
     }
 

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ArdoVPN.App
 
-// One counter: symbol and label over the value; "-" unless the core runs.
-ColumnLayout {
+// One counter: symbol and label over the value; "-" unless the core runs. The cell
+// takes its share of the row and centres its content in it.
+Item {
     id: cell
 
     property string symbol
@@ -14,32 +15,38 @@ ColumnLayout {
     readonly property string valueText: GlobalProvider.coreStatus !== 2 ? "-"
                                         : isBytes ? Format.formatBytes(value) : String(value)
 
-    spacing: 4
-    Layout.fillWidth: true
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
     Accessible.role: Accessible.StaticText
     Accessible.name: label + " " + valueText
 
-    Row {
-        spacing: 2
-        Layout.alignment: Qt.AlignHCenter
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        spacing: 4
 
-        Icon {
-            name: cell.symbol
-            size: 16
-            color: Colors.onSurfaceVariant
+        Row {
+            spacing: 2
+            Layout.alignment: Qt.AlignHCenter
+
+            Icon {
+                name: cell.symbol
+                size: 16
+                color: Colors.onSurfaceVariant
+            }
+            Label {
+                text: cell.label
+                textFormat: Text.PlainText
+                color: Colors.onSurfaceVariant
+                Accessible.ignored: true
+            }
         }
         Label {
-            text: cell.label
+            text: cell.valueText
             textFormat: Text.PlainText
-            color: Colors.onSurfaceVariant
+            font.weight: Font.Medium
+            Layout.alignment: Qt.AlignHCenter
             Accessible.ignored: true
         }
-    }
-    Label {
-        text: cell.valueText
-        textFormat: Text.PlainText
-        font.weight: Font.Medium
-        Layout.alignment: Qt.AlignHCenter
-        Accessible.ignored: true
     }
 }
