@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
+
+#include <malloc.h>
 
 namespace ardo {
 
@@ -74,6 +77,9 @@ void WindowController::hideWindow() {
     m_window->hide();
     m_window->setFlag(Qt::Tool, true); // off the task bar until shown again
     m_window->releaseResources();
+    // The page and the scene graph go once the event loop has deleted them; then the
+    // freed heap goes back to the system, so a program waiting in the tray stays small.
+    QTimer::singleShot(1000, this, [] { ::malloc_trim(0); });
 }
 
 void WindowController::startMove() {
