@@ -28,13 +28,20 @@ WHOLE_TEST_SECONDS = 150
 EXPECTED = [
     ("frame", "Ardo-VPN"),
     ("label", "Ardo-VPN"),
+    ("push button", "Start"),
+    ("page tab", "Home"),
+    ("page tab", "Settings"),
+    ("radio button", "Rules"),
+    ("push button", "Close"),
 ]
 
 # Controls of the opening window to press, one after the other, and what must follow:
 # ("gone",) the control leaves the screen; ("shows", role, name) that object appears.
 # Qt 6.4 delivers an accessible press to a Controls button only as the attached
 # Accessible.pressAction signal, so a pressable control forwards it to its click.
-PRESSES = []
+PRESSES = [
+    ("page tab", "Settings", ("shows", "list item", "Core Settings")),
+]
 
 
 class Timeout(Exception):
@@ -139,7 +146,7 @@ class ProgramWindowTest(unittest.TestCase):
                     self.assertTrue(self.program.wait_for(role, name, present=False), f"{name!r} stayed")
                 else:
                     _, role2, name2 = effect
-                    self.assertTrue(self.program.wait_for(role2, name2), f"no {role2} {name2!r} after pressing")
+                    self.assertTrue(self.program.wait_for(role2, name2), f"no {role2} {name2!r} after pressing in:\n{self.program.tree_text()}")
 
 
 class PressThroughAtspiTest(unittest.TestCase):

@@ -9,6 +9,8 @@ Page {
     id: page
 
     objectName: "dashboardPage"
+    // A screen reader names the page by its title.
+    title: L10n.dashboardTitle
     background: Rectangle {
         color: Colors.surface
     }

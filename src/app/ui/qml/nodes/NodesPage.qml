@@ -13,6 +13,8 @@ Page {
     readonly property bool empty: GlobalProvider.proxyNodes.count === 0 || GlobalProvider.coreStatus === 0
 
     objectName: "nodesPage"
+    // A screen reader names the page by its title.
+    title: L10n.allNodesTitle
     background: Rectangle {
         color: Colors.surface
     }

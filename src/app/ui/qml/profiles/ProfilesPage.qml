@@ -7,6 +7,8 @@ import ArdoVPN.App
 // comes later; this one lists the names so the destination is not empty.
 Page {
     objectName: "profilesPage"
+    // A screen reader names the page by its title.
+    title: L10n.allProfiles
     background: Rectangle {
         color: Colors.surface
     }

@@ -13,6 +13,8 @@ Page {
     property bool isContacting: false
 
     objectName: "settingsPage"
+    // A screen reader names the page by its title.
+    title: L10n.appSettings
     background: Rectangle {
         color: Colors.surface
     }
