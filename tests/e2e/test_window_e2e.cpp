@@ -45,7 +45,8 @@ class WindowEndToEndTest : public QObject {
     std::string coreSays(const char *path, const char *key) {
         try {
             const auto doc = nlohmann::json::parse(
-                QCoro::waitFor(m_store->coreHandler->clashApi()->httpGet(QString::fromLatin1(path))).toStdString());
+                QCoro::waitFor(m_store->coreHandler->clashApi()->httpGet(QString::fromLatin1(path)))
+                    .toStdString());
             return doc.value(key, std::string());
         } catch (const std::exception &) {
             return {};

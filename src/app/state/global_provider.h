@@ -43,10 +43,10 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
     Q_PROPERTY(int screenIndex READ screenIndex WRITE setScreenIndex NOTIFY screenIndexChanged)
     Q_PROPERTY(QString version READ version NOTIFY versionChanged)
-    Q_PROPERTY(qint64 uploadTotal READ uploadTotal NOTIFY trafficDataChanged)
-    Q_PROPERTY(qint64 downloadTotal READ downloadTotal NOTIFY trafficDataChanged)
-    Q_PROPERTY(qint64 memory READ memory NOTIFY trafficDataChanged)
-    Q_PROPERTY(qint64 connections READ connections NOTIFY trafficDataChanged)
+    Q_PROPERTY(double uploadTotal READ uploadTotalForQml NOTIFY trafficDataChanged)
+    Q_PROPERTY(double downloadTotal READ downloadTotalForQml NOTIFY trafficDataChanged)
+    Q_PROPERTY(double memory READ memoryForQml NOTIFY trafficDataChanged)
+    Q_PROPERTY(double connections READ connectionsForQml NOTIFY trafficDataChanged)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
     Q_PROPERTY(ardo::NodeListModel *proxyNodes READ proxyNodesModel CONSTANT)
     Q_PROPERTY(ardo::ProfileListModel *allProfile READ allProfileModel CONSTANT)
@@ -126,6 +126,11 @@ public:
     qint64 downloadTotal() const { return m_trafficData.downloadTotal; }
     qint64 memory() const { return m_trafficData.memory; }
     qint64 connections() const { return m_trafficData.connections; }
+    // QML's numbers are doubles: exact for any count below 2^53.
+    double uploadTotalForQml() const { return double(uploadTotal()); }
+    double downloadTotalForQml() const { return double(downloadTotal()); }
+    double memoryForQml() const { return double(memory()); }
+    double connectionsForQml() const { return double(connections()); }
     const QList<NodeItem> &proxyNodes() const { return m_proxyNodes; }
     void setProxyNodes(QList<NodeItem> v);
     QList<NodeItem> allNodes;
@@ -311,7 +316,7 @@ private:
     int m_directAPIPort = 0;
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
-    quint64 m_nodeListEpoch = 0;           // advanced by every stop; older node lists are dropped
+    quint64 m_nodeListEpoch = 0; // advanced by every stop; older node lists are dropped
     bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
     PendingQuestion *m_consentQuestion;

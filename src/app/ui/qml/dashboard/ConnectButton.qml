@@ -16,7 +16,7 @@ AbstractButton {
                                                                    : L10n.start
 
     objectName: "connectButton"
-    implicitWidth: Math.max(120, content.implicitWidth + 40)
+    implicitWidth: Math.max(120, implicitContentWidth + 40)
     implicitHeight: 56
     hoverEnabled: true
     text: label
@@ -48,8 +48,8 @@ AbstractButton {
     }
 
     contentItem: Item {
+        implicitWidth: children[0].implicitWidth
         RowLayout {
-            id: content
             anchors.centerIn: parent
             spacing: 10
 

@@ -1,6 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import ArdoVPN.App
 
 // "Router": the three routing modes. A choice counts only while the core runs.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import ArdoVPN.App
 
 // One segment of the mode selector: a symbol and a label in a 60-unit box, filled when

@@ -14,7 +14,7 @@ AbstractButton {
                                            Colors.delayNone][Format.delayClass(delay)]
 
     objectName: "delay:" + name
-    implicitWidth: Math.max(32, figure.implicitWidth + 12)
+    implicitWidth: Math.max(32, implicitContentWidth + 12)
     implicitHeight: 28
     hoverEnabled: true
     text: Format.delayText(delay)
@@ -28,6 +28,8 @@ AbstractButton {
         color: box.hovered ? Colors.surfaceContainerHigh : "transparent"
     }
     contentItem: Item {
+        // The figure's width (the spinner is smaller).
+        implicitWidth: children[1].implicitWidth
         BusyIndicator {
             visible: box.isTesting
             running: visible
@@ -38,7 +40,6 @@ AbstractButton {
             Accessible.ignored: true
         }
         Label {
-            id: figure
             visible: !box.isTesting
             anchors.centerIn: parent
             text: Format.delayText(box.delay)

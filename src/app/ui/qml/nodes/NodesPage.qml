@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import ArdoVPN.App
 
 // The nodes of the running core as a grid of cards: tap to switch, tap a figure to

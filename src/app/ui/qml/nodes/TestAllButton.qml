@@ -8,7 +8,7 @@ AbstractButton {
     id: button
 
     objectName: "testAllButton"
-    implicitWidth: row.implicitWidth + 40
+    implicitWidth: implicitContentWidth + 40
     implicitHeight: 56
     hoverEnabled: true
     text: L10n.test
@@ -21,8 +21,8 @@ AbstractButton {
         color: button.hovered ? Qt.darker(Colors.primaryContainer, 1.05) : Colors.primaryContainer
     }
     contentItem: Item {
+        implicitWidth: children[0].implicitWidth
         RowLayout {
-            id: row
             anchors.centerIn: parent
             spacing: 8
 

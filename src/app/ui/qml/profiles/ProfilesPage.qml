@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import ArdoVPN.App
 
 // The profiles in the user's order. A fuller page with cards, the editor and the shop

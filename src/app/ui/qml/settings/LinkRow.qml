@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import ArdoVPN.App
 
 // A row that opens one of the vendor's pages.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import ArdoVPN.App
 
 // "UI Version": this version, and the announced one with an update button when they
