@@ -29,13 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds) {
-    nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
-    for (const auto &o : outbounds)
-        doc["outbounds"].push_back(o);
-    return QByteArray::fromStdString(doc.dump());
-}
-
 QStringList names(const QList<NodeItem> &nodes) {
     QStringList out;
     for (const auto &n : nodes)
@@ -77,7 +70,7 @@ private Q_SLOTS:
         m_proxy2 = std::make_unique<ShadowsocksServer>();
         QVERIFY2(m_proxy1->ok() && m_proxy2->ok(), "proxy servers did not start");
         m_subscriptions = std::make_unique<TinyHttpServer>();
-        serveSubscription(subscription({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}));
+        serveSubscription(subscriptionOf({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}));
 
         m_state = std::make_unique<TempState>();
         m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
@@ -181,7 +174,7 @@ private Q_SLOTS:
     }
 
     void refreshWhileConnectedRestartsWithNewNodes() {
-        serveSubscription(subscription(
+        serveSubscription(subscriptionOf(
             {m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2"), m_proxy1->outbound("node-3")}));
         const qint64 before = corePid();
         const auto r = waitOutcome(m_store->updateProfile(m_profile));

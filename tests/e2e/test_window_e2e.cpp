@@ -21,15 +21,6 @@
 using namespace ardo;
 using namespace ardo::test;
 
-namespace {
-QByteArray subscription(const QList<nlohmann::ordered_json> &outbounds) {
-    nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
-    for (const auto &o : outbounds)
-        doc["outbounds"].push_back(o);
-    return QByteArray::fromStdString(doc.dump());
-}
-} // namespace
-
 class WindowEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -73,7 +64,7 @@ private Q_SLOTS:
         QVERIFY2(m_proxy1->ok() && m_proxy2->ok(), "proxy servers did not start");
         m_subscriptions = std::make_unique<TinyHttpServer>();
         m_subscriptions->serve(
-            "/sub", {200, subscription({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}),
+            "/sub", {200, subscriptionOf({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}),
                      "application/json"});
 
         m_state = std::make_unique<TempState>();

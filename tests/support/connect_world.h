@@ -18,6 +18,14 @@
 
 namespace ardo::test {
 
+// A subscription in the core's own format holding the given outbounds.
+inline QByteArray subscriptionOf(const QList<nlohmann::ordered_json> &outbounds) {
+    nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
+    for (const auto &o : outbounds)
+        doc["outbounds"].push_back(o);
+    return QByteArray::fromStdString(doc.dump());
+}
+
 class ConnectWorld {
 public:
     // Empty when the world is ready, else why not; skipped() tells a missing privilege.
