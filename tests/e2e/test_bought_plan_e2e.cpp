@@ -92,8 +92,6 @@ class BoughtPlanEndToEndTest : public QObject {
         return ptr;
     }
 
-    qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
-
 private Q_SLOTS:
     void initTestCase() {
         const QString why = m_world.prepare();
@@ -220,12 +218,12 @@ private Q_SLOTS:
 
     void boughtPlanConnects() {
         QVERIFY(m_bought);
-        const qint64 before = corePid();
+        const qint64 before = m_world.corePid();
         m_store->setUsingProfileId(m_bought->id());
         const auto r = waitOutcome(m_store->restartCore());
         QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
         QCOMPARE(m_store->coreStatus(), CoreStatus::running);
-        QVERIFY(corePid() > 0 && corePid() != before);
+        QVERIFY(m_world.corePid() > 0 && m_world.corePid() != before);
         const int paid = m_paidProxy->connectionsTo(m_host->hostPort());
         const int free = m_freeProxy->connectionsTo(m_host->hostPort());
         QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);

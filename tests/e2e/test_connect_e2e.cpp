@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
+#include "support/process_state.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 
@@ -56,8 +57,6 @@ class ConnectEndToEndTest : public QObject {
             {"subscription-userinfo: upload=1; download=2; total=1073741824; expire=4102444800",
              "profile-update-interval: 24", "content-disposition: attachment; filename=\"e2e nodes.json\""});
     }
-
-    qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -110,7 +109,7 @@ private Q_SLOTS:
         const auto first = waitOutcome(m_store->enable());
         QVERIFY(first.value && first.value->isFailure());
         QCOMPARE(asked, 1);
-        QCOMPARE(corePid(), qint64(0));
+        QCOMPARE(m_world.corePid(), qint64(0));
         QTRY_VERIFY(!QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
 
         QSignalSpy statuses(m_store.get(), &GlobalProvider::coreStatusChanged);
@@ -118,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(second.value && !second.value->isFailure(), qPrintable(NoticeService::instance()->text()));
         QCOMPARE(asked, 1);
         QCOMPARE(m_store->coreStatus(), CoreStatus::running);
-        QVERIFY(corePid() > 0);
+        QVERIFY(m_world.corePid() > 0);
         QVERIFY(statuses.count() >= 2); // loading, then running
         QTRY_VERIFY_WITH_TIMEOUT(m_store->elapsedSeconds() >= 2, 10000);
     }
@@ -176,11 +175,11 @@ private Q_SLOTS:
     void refreshWhileConnectedRestartsWithNewNodes() {
         serveSubscription(subscriptionOf(
             {m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2"), m_proxy1->outbound("node-3")}));
-        const qint64 before = corePid();
+        const qint64 before = m_world.corePid();
         const auto r = waitOutcome(m_store->updateProfile(m_profile));
         QVERIFY(r.value && !r.value->isFailure());
         QCOMPARE(m_store->coreStatus(), CoreStatus::running);
-        QVERIFY(corePid() > 0 && corePid() != before);
+        QVERIFY(m_world.corePid() > 0 && m_world.corePid() != before);
         QTRY_COMPARE_WITH_TIMEOUT(names(m_store->proxyNodes()),
                                   (QStringList{"autoSelect", "node-1", "node-2", "node-3"}), 10000);
     }
@@ -195,7 +194,7 @@ private Q_SLOTS:
     }
 
     void coreKilledFromOutsideIsNoticed() {
-        const qint64 pid = corePid();
+        const qint64 pid = m_world.corePid();
         QVERIFY(pid > 0);
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 30000);
@@ -219,7 +218,7 @@ private Q_SLOTS:
             NoticeService::instance()->text().startsWith(QStringLiteral("啟動核心失敗，請查看日誌或重試")),
             qPrintable(NoticeService::instance()->text()));
         QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
-        QCOMPARE(corePid(), qint64(0));
+        QCOMPARE(m_world.corePid(), qint64(0));
         m_store->setLanguage(QStringLiteral("en_US"));
         m_store->removeProfile(id);
     }
@@ -228,12 +227,11 @@ private Q_SLOTS:
         m_store->setUsingProfileId(m_profile->id());
         const auto r = waitOutcome(m_store->enable());
         QVERIFY(r.value && !r.value->isFailure());
-        const qint64 pid = corePid();
+        const qint64 pid = m_world.corePid();
         QVERIFY(pid > 0);
         QVERIFY(!QCoro::waitFor(m_store->quit()).isFailure());
         QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1/exe").arg(pid)) ||
-                    QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).isEmpty());
+        QTRY_VERIFY(!alive(pid));
         // And once more while disconnected.
         QVERIFY(!QCoro::waitFor(m_store->quit()).isFailure());
     }

@@ -10,6 +10,7 @@
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
+#include "support/process_state.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 #include "ui/tray.h"
@@ -31,7 +32,6 @@ class WindowEndToEndTest : public QObject {
     std::unique_ptr<GlobalProvider> m_store;
     MainWindow m_main;
 
-    qint64 corePid() { return host::TunnelConnection::shared()->corePid(); }
     // What the core itself says, through its control API.
     std::string coreSays(const char *path, const char *key) {
         try {
@@ -103,7 +103,7 @@ private Q_SLOTS:
         // Pressing while busy does nothing: no second start, no stop.
         QVERIFY(m_main.click("connectButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::running, 30000);
-        QVERIFY2(corePid() > 0, qPrintable(NoticeService::instance()->text()));
+        QVERIFY2(m_world.corePid() > 0, qPrintable(NoticeService::instance()->text()));
         disconnect(recording);
         // One connect (its stops before the start included), not two.
         QCOMPARE(statuses.count(CoreStatus::running), 1);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         // The connect control is on the dashboard; stop as it does.
         m_store->pressConnect();
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 15000);
-        QCOMPARE(corePid(), qint64(0));
+        QCOMPARE(m_world.corePid(), qint64(0));
         QCOMPARE(m_store->screenIndex(), 0);
         QTRY_VERIFY(!m_main.item("destination3"));
         QTRY_COMPARE(connectLabel(), QStringLiteral("Start"));
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void trayExitStopsTheCore() {
         QVERIFY(m_main.click("connectButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::running, 30000);
-        const qint64 pid = corePid();
+        const qint64 pid = m_world.corePid();
         QVERIFY(pid > 0);
         Tray tray(m_store.get());
         tray.setup();
@@ -192,9 +192,8 @@ private Q_SLOTS:
         QCOMPARE(exit->text(), QStringLiteral("Exit"));
         exit->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 15000);
-        QCOMPARE(corePid(), qint64(0));
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1/exe").arg(pid)) ||
-                    QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).isEmpty());
+        QCOMPARE(m_world.corePid(), qint64(0));
+        QTRY_VERIFY(!alive(pid));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/app_lifecycle.h"
 #include "l10n/app_localizations.h"
 #include "linux/native_channel_handler.h"
+#include "linux/tunnel_connection.h"
 #include "platform/method_channel.h"
 #include "state/constants.h"
 #include "support/core_fixture.h"
@@ -54,6 +55,8 @@ public:
         return {};
     }
     bool skipped() const { return m_skipped; }
+    // The core the tunnel manager runs now, 0 when none.
+    static qint64 corePid() { return ardo::host::TunnelConnection::shared()->corePid(); }
 
     std::unique_ptr<RuleSetServer> ruleSets;
     std::unique_ptr<NetnsHost> host;

@@ -4,6 +4,7 @@
 
 #include "state/global_provider.h"
 #include "state/startup.h"
+#include "support/quick_items.h"
 #include "ui/window_controller.h"
 
 #include <QAccessible>
@@ -42,8 +43,8 @@ public:
         QQuickItem *root = window->contentItem();
         while (root->parentItem())
             root = root->parentItem();
-        QQuickItem *visible = find(root, name, true);
-        return visible ? visible : find(root, name, false);
+        QQuickItem *visible = findItem(root, name, true);
+        return visible ? visible : findItem(root, name, false);
     }
     QQuickItem *item(const char *name) const { return item(QString::fromLatin1(name)); }
     bool shown(const char *name) const {
@@ -51,14 +52,7 @@ public:
         return i && i->isVisible() && i->width() > 0 && i->height() > 0;
     }
     // A real click at the item's centre; false when it is not on screen.
-    bool click(const char *name) {
-        QQuickItem *target = item(name);
-        if (!target || !target->isVisible())
-            return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
+    bool click(const char *name) { return clickItem(window, item(name)); }
     // What a screen reader is told the item is called.
     static QString accessibleName(QQuickItem *item) {
         QAccessibleInterface *a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
@@ -74,18 +68,6 @@ public:
     // Everything the QML engine complained about: a page binding to a missing name or
     // a wrong type shows here.
     QStringList qmlWarnings;
-
-private:
-    static QQuickItem *find(QQuickItem *in, const QString &name, bool visibleOnly) {
-        if (!in || (visibleOnly && !in->isVisible()))
-            return nullptr;
-        if (in->objectName() == name)
-            return in;
-        for (QQuickItem *child : in->childItems())
-            if (QQuickItem *found = find(child, name, visibleOnly))
-                return found;
-        return nullptr;
-    }
 };
 
 } // namespace ardo::test

@@ -2,6 +2,7 @@
 // answered with real mouse clicks and keys: what each gesture answers, and that the
 // plan's name (it comes from the service) is shown as plain text.
 #include "state/pending_question.h"
+#include "support/quick_items.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -55,28 +56,16 @@ class OrderDialogsTest : public QObject {
     PendingQuestion m_payment, m_confirm;
     std::unique_ptr<QQuickWindow> m_window;
 
-    // Popups draw into the window's overlay, so items are searched in the visual tree.
-    static QQuickItem *find(QQuickItem *in, const QString &name) {
-        if (!in || in->objectName() == name)
-            return in;
-        for (QQuickItem *child : in->childItems())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        return nullptr;
+    QQuickItem *item(const char *name) {
+        return test::findItem(m_window->contentItem(), QLatin1String(name));
     }
-    QQuickItem *item(const char *name) { return find(m_window->contentItem(), QLatin1String(name)); }
     // Waits until a popup has finished opening.
     void waitOpened(const char *popup) {
         QObject *p = m_window->findChild<QObject *>(QLatin1String(popup));
         QVERIFY(p);
         QTRY_VERIFY(p->property("opened").toBool());
     }
-    void click(const char *name) {
-        QQuickItem *target = item(name);
-        QVERIFY(target && target->isVisible());
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(const char *name) { QVERIFY(test::clickItem(m_window.get(), item(name))); }
 
 private Q_SLOTS:
     void cleanup() {
