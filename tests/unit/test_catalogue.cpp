@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 112);
+        QCOMPARE(kMessageCount, 114);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 48);
-        QCOMPARE(hkOverrides, 85);
+        QCOMPARE(twOverrides, 49);
+        QCOMPARE(hkOverrides, 86);
     }
 
     void variantTexts_data() {

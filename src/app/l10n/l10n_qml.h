@@ -129,6 +129,8 @@ class L10n : public QObject {
     Q_PROPERTY(QString updateTip READ get_updateTip NOTIFY languageChanged)
     Q_PROPERTY(QString copyUserIdTip READ get_copyUserIdTip NOTIFY languageChanged)
     Q_PROPERTY(QString language READ get_language NOTIFY languageChanged)
+    Q_PROPERTY(QString back READ get_back NOTIFY languageChanged)
+    Q_PROPERTY(QString recheckOrder READ get_recheckOrder NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -249,6 +251,8 @@ public:
     QString get_updateTip() const { return appLocalizations().updateTip(); }
     QString get_copyUserIdTip() const { return appLocalizations().copyUserIdTip(); }
     QString get_language() const { return appLocalizations().language(); }
+    QString get_back() const { return appLocalizations().back(); }
+    QString get_recheckOrder() const { return appLocalizations().recheckOrder(); }
 
 Q_SIGNALS:
     void languageChanged();

@@ -426,8 +426,10 @@ void GlobalProvider::setTunMode(const QString &v) {
     notify();
 }
 void GlobalProvider::setLanguage(const QString &v) {
-    assign(this, m_language, v, &GlobalProvider::languageChanged);
+    const bool changed = assign(this, m_language, v, &GlobalProvider::languageChanged);
     setCurrentLanguage(v);
+    if (changed)
+        m_allProfileModel->refreshTexts();
     notify();
 }
 void GlobalProvider::setClashApiPort(int v) {

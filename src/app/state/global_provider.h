@@ -55,6 +55,7 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectedNodeChanged)
     Q_PROPERTY(QString selectedNodeNow READ selectedNodeNow NOTIFY selectedNodeChanged)
     Q_PROPERTY(int allNodesCount READ allNodesCount NOTIFY proxyNodesChanged)
+    Q_PROPERTY(QString localeKey READ localeKey NOTIFY languageChanged)
 
     // Saved settings.
     Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
@@ -186,7 +187,9 @@ public:
     const std::vector<ProfileItem *> &allProfile() const { return m_allProfile; }
     void replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>> profiles);
     ProfileItem *usingProfile() const { return m_usingProfile; }
-    ProfileItem *profileToReveal = nullptr;
+    // Set by the shop when it adds a bought plan; the Profiles page scrolls to it.
+    QPointer<ProfileItem> profileToReveal;
+    void setProfileToReveal(ProfileItem *profile);
 
     SimpleMutex nodeMutex;
 
@@ -234,6 +237,31 @@ public:
     // Deletes the core's cache file and says how it went.
     Q_INVOKABLE void cleanCache();
 
+    // The Profiles page. A card's tap: ignored on the profile in use and while it or
+    // the collection loads; a paid profile is switched to and connected, an unpaid
+    // order is checked again and its payment opened when still unpaid.
+    Q_INVOKABLE void tapProfile(const QString &id);
+    // Makes the profile the one in use, then connects with it.
+    QCoro::Task<> switchProfile(QString id);
+    // The paid card's menu and the unpaid card's re-check; each answers when done.
+    Q_INVOKABLE QCoro::QmlTask refreshProfile(const QString &id);
+    Q_INVOKABLE QCoro::QmlTask recheckOrder(const QString &id);
+    // The confirmed deletion: the core is stopped first when the profile is in use.
+    Q_INVOKABLE QCoro::QmlTask deleteProfile(const QString &id);
+    // Copies the subscription address to the clipboard and says so.
+    Q_INVOKABLE void shareProfile(const QString &id);
+    // The shop button: loads prices and payment methods, then shows the shop. Answers
+    // when done (the page shows a spinner meanwhile).
+    Q_INVOKABLE QCoro::QmlTask openShop();
+    // The row of the profile to reveal, or -1; the request is cleared either way.
+    Q_INVOKABLE int takeProfileToReveal();
+
+    // The shop. The price list's key for the chosen language: en_US, zh_CN or zh_HK.
+    QString localeKey() const;
+    // The Pay button of a tab: buys the plan of that tab with this id (the last one
+    // when several share it). An empty id asks the user to choose a plan.
+    Q_INVOKABLE void buyPlan(int tabIndex, const QString &planId);
+
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
     // The service client exists from construction, so that the pages can bind to its
@@ -275,6 +303,7 @@ Q_SIGNALS:
     void routeTypeChanged();
     void allProfileChanged();
     void selectedNodeChanged();
+    void profileToRevealChanged();
     // A saved document reached the preference store (tests and diagnostics).
     void preferenceSaved();
 

@@ -13,6 +13,8 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/profile_operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/node_operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/profile_page_actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shop_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pending_question.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
 )

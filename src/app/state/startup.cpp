@@ -1,8 +1,10 @@
 #include "state/startup.h"
 
 #include "platform/single_instance.h"
+#include "service/user.h"
 #include "state/global_provider.h"
 #include "state/logger.h"
+#include "ui/editor/subscription_link.h"
 #include "ui/shell/qml_setup.h"
 #include "ui/theme/fonts.h"
 #include "ui/tray.h"
@@ -23,7 +25,10 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
         logError() << "the main window could not be created";
         return nullptr;
     }
-    return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QObject *root = engine.rootObjects().first();
+    // A purchase still waited for is dropped with the window that shows its outcome.
+    QObject::connect(root, &QObject::destroyed, [] { cancelPayment(); });
+    return qobject_cast<QQuickWindow *>(root);
 }
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
@@ -37,6 +42,10 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     Tray tray(GlobalProvider::instance());
     tray.setup();
 
+    // Subscription links, from this launch's arguments or a later launch's, open the
+    // editor with the link's address.
+    QObject::connect(WindowController::instance(), &WindowController::protocolUrlReceived, &app,
+                     [](const QString &url) { importSubscriptionLink(url); });
     // Links and arguments from later launches reach the running program.
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &app, [](const QStringList &args) {
         WindowController::instance()->showWindow();

@@ -1,11 +1,30 @@
 #include "ui/profile_list_model.h"
 
+#include "l10n/app_localizations.h"
 #include "profiles/profile_item.h"
+#include "ui/format/profile_card.h"
 
 namespace ardo {
 
+namespace {
+
+display::ProfileCardText cardText(const ProfileItem &p, const QDateTime &now) {
+    display::ProfileFacts facts;
+    facts.paid = p.isPaid();
+    facts.timedOut = p.isTimeout(now);
+    facts.total = p.total;
+    facts.used = p.used;
+    facts.expiredDate = p.expiredDate;
+    facts.payment = p.payment;
+    facts.lastUpdate = p.lastUpdate.value_or(QDateTime());
+    return display::profileCardText(facts, now, appLocalizations());
+}
+
+} // namespace
+
 ProfileListModel::ProfileListModel(QObject *parent)
-    : QAbstractListModel(parent) {}
+    : QAbstractListModel(parent)
+    , m_now([] { return QDateTime::currentDateTime(); }) {}
 
 int ProfileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_profiles.size());
@@ -44,7 +63,23 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const {
     case IsPaidRole:
         return p->isPaid();
     case IsTimeoutRole:
-        return p->isTimeout();
+        return p->isTimeout(m_now());
+    case PaymentRole:
+        return p->payment;
+    case CardLeftRole:
+        return cardText(*p, m_now()).left;
+    case CardRightRole:
+        return cardText(*p, m_now()).right;
+    case CardRightIsErrorRole:
+        return cardText(*p, m_now()).rightIsError;
+    case ShowUsageRole:
+        return cardText(*p, m_now()).showUsage;
+    case UsageTextRole:
+        return cardText(*p, m_now()).usage;
+    case RemainingShareRole:
+        return cardText(*p, m_now()).remainingShare;
+    case PercentTextRole:
+        return cardText(*p, m_now()).percent;
     default:
         return {};
     }
@@ -63,7 +98,15 @@ QHash<int, QByteArray> ProfileListModel::roleNames() const {
             {WebUrlRole, "webUrl"},
             {IsUsingRole, "isUsing"},
             {IsPaidRole, "isPaid"},
-            {IsTimeoutRole, "isTimeout"}};
+            {IsTimeoutRole, "isTimeout"},
+            {PaymentRole, "payment"},
+            {CardLeftRole, "cardLeft"},
+            {CardRightRole, "cardRight"},
+            {CardRightIsErrorRole, "cardRightIsError"},
+            {ShowUsageRole, "showUsage"},
+            {UsageTextRole, "usageText"},
+            {RemainingShareRole, "remainingShare"},
+            {PercentTextRole, "percentText"}};
 }
 
 void ProfileListModel::watch(ProfileItem *p) {
@@ -93,6 +136,26 @@ void ProfileListModel::setUsingProfileId(const QString &id) {
     m_usingProfileId = id;
     if (!m_profiles.empty())
         Q_EMIT dataChanged(index(0), index(static_cast<int>(m_profiles.size()) - 1), {IsUsingRole});
+}
+
+int ProfileListModel::rowOf(const QString &id) const {
+    for (std::size_t i = 0; i < m_profiles.size(); ++i)
+        if (m_profiles[i] && m_profiles[i]->id() == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void ProfileListModel::refreshTexts() {
+    if (m_profiles.empty())
+        return;
+    Q_EMIT dataChanged(index(0), index(static_cast<int>(m_profiles.size()) - 1),
+                       {IsTimeoutRole, CardLeftRole, CardRightRole, CardRightIsErrorRole, ShowUsageRole,
+                        UsageTextRole, RemainingShareRole, PercentTextRole});
+}
+
+void ProfileListModel::setClock(std::function<QDateTime()> now) {
+    m_now = std::move(now);
+    refreshTexts();
 }
 
 } // namespace ardo

@@ -1,10 +1,13 @@
-// The profile collection as the Profiles page shows it.
+// The profile collection as the Profiles page shows it, with each card's texts in the
+// current language.
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <vector>
 
 namespace ardo {
@@ -30,7 +33,16 @@ public:
         WebUrlRole,
         IsUsingRole,
         IsPaidRole,
-        IsTimeoutRole
+        IsTimeoutRole,
+        PaymentRole,
+        // The card's rows (display::profileCardText).
+        CardLeftRole,
+        CardRightRole,
+        CardRightIsErrorRole,
+        ShowUsageRole,
+        UsageTextRole,
+        RemainingShareRole,
+        PercentTextRole
     };
     Q_ENUM(Role)
 
@@ -42,6 +54,12 @@ public:
 
     void reset(const std::vector<ProfileItem *> &profiles, const QString &usingProfileId);
     void setUsingProfileId(const QString &id);
+    // The row of a profile id, or -1.
+    Q_INVOKABLE int rowOf(const QString &id) const;
+    // The cards' texts again: the language changed, or time went on (ages, expiry).
+    Q_INVOKABLE void refreshTexts();
+    // Tests fix "now"; the default is the current local time.
+    void setClock(std::function<QDateTime()> now);
 
 Q_SIGNALS:
     void countChanged();
@@ -50,6 +68,7 @@ private:
     void watch(ProfileItem *p);
     std::vector<QPointer<ProfileItem>> m_profiles;
     QString m_usingProfileId;
+    std::function<QDateTime()> m_now;
 };
 
 } // namespace ardo

@@ -1,6 +1,7 @@
 #include "ui/window_controller.h"
 
 #include "core/app_lifecycle.h"
+#include "ui/editor/subscription_link.h"
 
 #include <QCloseEvent>
 #include <QQmlEngine>
@@ -106,12 +107,9 @@ bool WindowController::isMaximized() const {
 }
 
 void WindowController::receiveArguments(const QStringList &arguments) {
-    for (const QString &arg : arguments) {
-        const QUrl url(arg);
-        const QString scheme = url.scheme();
-        if (scheme == QLatin1String("sing-box") || scheme == QLatin1String("clash"))
+    for (const QString &arg : arguments)
+        if (looksLikeSubscriptionLink(arg))
             Q_EMIT protocolUrlReceived(arg);
-    }
 }
 
 } // namespace ardo

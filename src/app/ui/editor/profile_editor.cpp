@@ -1,0 +1,185 @@
+#include "ui/editor/profile_editor.h"
+
+#include "l10n/app_localizations.h"
+#include "profiles/profile_item.h"
+#include "state/global_provider.h"
+#include "state/logger.h"
+#include "state/notice_service.h"
+#include "ui/window_controller.h"
+
+#include <QQmlEngine>
+#include <QTimer>
+
+namespace ardo {
+
+namespace {
+constexpr int kQuickAddShowDelayMs = 1000;
+constexpr int kIntervalDigits = 10;
+} // namespace
+
+ProfileEditor::ProfileEditor() = default;
+ProfileEditor::~ProfileEditor() = default;
+
+ProfileEditor *ProfileEditor::instance() {
+    static auto *editor = new ProfileEditor;
+    return editor;
+}
+
+ProfileEditor *ProfileEditor::create(QQmlEngine *, QJSEngine *) {
+    auto *editor = instance();
+    QQmlEngine::setObjectOwnership(editor, QQmlEngine::CppOwnership);
+    return editor;
+}
+
+QString ProfileEditor::filterName(const QString &text) {
+    QString out = text;
+    out.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    return out;
+}
+
+QString ProfileEditor::filterAddress(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+QString ProfileEditor::filterInterval(const QString &text) {
+    QString out;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && out.size() < kIntervalDigits)
+            out.append(c);
+    return out;
+}
+
+void ProfileEditor::setName(const QString &v) {
+    const QString filtered = filterName(v);
+    if (filtered == m_name)
+        return;
+    m_name = filtered;
+    Q_EMIT nameChanged();
+}
+
+void ProfileEditor::setAddress(const QString &v) {
+    const QString filtered = filterAddress(v);
+    if (filtered == m_address)
+        return;
+    m_address = filtered;
+    // A new profile follows its address field at once.
+    if (m_draft)
+        m_draft->content = filtered;
+    Q_EMIT addressChanged();
+}
+
+void ProfileEditor::setInterval(const QString &v) {
+    const QString filtered = filterInterval(v);
+    if (filtered == m_interval)
+        return;
+    m_interval = filtered;
+    Q_EMIT intervalChanged();
+}
+
+void ProfileEditor::setSaving(bool v) {
+    if (m_saving == v)
+        return;
+    m_saving = v;
+    Q_EMIT savingChanged();
+}
+
+void ProfileEditor::start(ProfileItem *target, std::unique_ptr<ProfileItem> draft) {
+    ++m_session;
+    m_target = target;
+    m_draft = std::move(draft);
+    const ProfileItem *p = m_draft ? m_draft.get() : target;
+    m_adding = m_draft != nullptr;
+    m_hasForm = m_adding || (p && p->profileContentType == ProfileContentType::remote);
+    setSaving(false);
+    m_name = p ? p->name() : QString();
+    m_address = p ? p->content : QString();
+    m_interval = p ? QString::number(p->updateInterval) : QString();
+    m_open = true;
+    Q_EMIT nameChanged();
+    Q_EMIT addressChanged();
+    Q_EMIT intervalChanged();
+    Q_EMIT openChanged();
+}
+
+void ProfileEditor::openNew() {
+    start(nullptr, std::make_unique<ProfileItem>(QString(), QString(), ProfileContentType::remote));
+}
+
+void ProfileEditor::openEdit(const QString &profileId) {
+    if (ProfileItem *p = GlobalProvider::instance()->getProfileItemById(profileId))
+        start(p, nullptr);
+}
+
+void ProfileEditor::openQuickAdd(const QString &address, const QString &name) {
+    // The link's address is shown as it will be used: without white space.
+    start(nullptr, std::make_unique<ProfileItem>(filterAddress(address), filterName(name),
+                                                 ProfileContentType::remote));
+    QTimer::singleShot(kQuickAddShowDelayMs, WindowController::instance(), &WindowController::showWindow);
+}
+
+void ProfileEditor::close() {
+    if (!m_open)
+        return;
+    ++m_session;
+    m_open = false;
+    m_target = nullptr;
+    m_draft.reset();
+    setSaving(false);
+    Q_EMIT openChanged();
+}
+
+QCoro::QmlTask ProfileEditor::save() {
+    return saveNow();
+}
+
+QCoro::Task<bool> ProfileEditor::saveNow() {
+    if (!m_open || m_saving)
+        co_return false;
+    if (!m_hasForm) {
+        close();
+        co_return true;
+    }
+    if (m_address.isEmpty()) {
+        showSnack(appLocalizations().nameAndContentEmpty());
+        co_return false;
+    }
+    const quint64 session = m_session;
+    const bool adding = m_adding;
+    // The save owns a new profile from here on, so leaving the page meanwhile does not
+    // pull it from under the download.
+    std::unique_ptr<ProfileItem> draft = std::move(m_draft);
+    const QPointer<ProfileItem> profile = adding ? draft.get() : m_target.data();
+    GlobalProvider *store = GlobalProvider::instance();
+    if (!profile) {
+        close();
+        co_return true;
+    }
+    profile->setName(m_name);
+    bool numeric = false;
+    const qint64 hours = m_interval.toLongLong(&numeric);
+    if (numeric && hours > 0)
+        profile->updateInterval = hours;
+    if (m_address != profile->content || adding) {
+        profile->content = m_address;
+        setSaving(true);
+        const auto result = co_await store->updateProfile(profile);
+        logInfo() << "profile saved:"
+                  << (result.isFailure() ? result.message.value_or(QStringLiteral("failed"))
+                                         : QStringLiteral("downloaded"));
+        if (session == m_session)
+            setSaving(false);
+        if (adding && !result.isFailure() && draft)
+            store->addProfile(std::move(draft));
+    }
+    store->notify();
+    if (session == m_session)
+        close();
+    co_return true;
+}
+
+} // namespace ardo
