@@ -4,12 +4,16 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import ArdoVPN.App
 
-// A page's title bar: the title and, on the trailing side, the page's actions.
+// A page's title bar: an optional back arrow, the title and, on the trailing side,
+// the page's actions.
 ToolBar {
     id: header
 
     property string title
+    property bool showBack: false
     default property alias actions: actionRow.data
+
+    signal backClicked
 
     Material.background: Colors.surface
     Material.elevation: 0
@@ -19,6 +23,21 @@ ToolBar {
         anchors.leftMargin: 16
         anchors.rightMargin: 8
 
+        ToolButton {
+            objectName: "backButton"
+            visible: header.showBack
+            Layout.leftMargin: -8
+            Accessible.name: L10n.back
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.back
+            onClicked: header.backClicked()
+            contentItem: Icon {
+                name: "arrow_back"
+                color: Colors.onSurface
+            }
+        }
         Label {
             text: header.title
             textFormat: Text.PlainText

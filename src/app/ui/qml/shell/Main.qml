@@ -85,6 +85,17 @@ ApplicationWindow {
         progress: root.layoutProgress
     }
 
+    // The profile editor is pushed over navigation and page; the title strip stays.
+    Loader {
+        objectName: "editorLoader"
+        anchors.top: titleStrip.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        active: ProfileEditor.open && Window.visibility !== Window.Hidden
+        sourceComponent: EditProfilePage {}
+    }
+
     NoticeBar {
         anchors.top: titleStrip.bottom
         anchors.topMargin: 12

@@ -10,7 +10,9 @@ Item {
         objectName: "pageLoader"
         anchors.fill: parent
         active: Window.visibility !== Window.Hidden
-        sourceComponent: [dashboard, profiles, settings, nodes][GlobalProvider.screenIndex] ?? dashboard
+        // While shopping the shop takes the Profiles page's place.
+        sourceComponent: GlobalProvider.screenIndex === 1 && GlobalProvider.isShopping
+                         ? shop : [dashboard, profiles, settings, nodes][GlobalProvider.screenIndex] ?? dashboard
     }
 
     Component {
@@ -20,6 +22,10 @@ Item {
     Component {
         id: profiles
         ProfilesPage {}
+    }
+    Component {
+        id: shop
+        SubscriptionPage {}
     }
     Component {
         id: settings
