@@ -312,6 +312,17 @@ private Q_SLOTS:
         QVERIFY(!asked);
         // The backend says unpaid here: the order stays unpaid with its warning.
         QCOMPARE(NoticeService::instance()->text(), QStringLiteral("Click to complete order."));
+
+        // Bought again, the same profile is checked again: no second profile with its id.
+        openShop();
+        QVERIFY(clickCard(0, 2));
+        QTRY_VERIFY(isSelected(0, 2));
+        QVERIFY(m_main.click("payButton0"));
+        QTRY_COMPARE(m_checkedOrders, (QStringList{userId(), userId()}));
+        QCOMPARE(profileCount(), before + 1);
+        QCOMPARE(m_store->profileToReveal.data(), free);
+        QVERIFY(!m_store->isShopping());
+        QTRY_VERIFY(!free->isLoading());
         m_store->removeProfile(free->id());
     }
 
