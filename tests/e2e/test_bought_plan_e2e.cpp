@@ -122,8 +122,7 @@ private Q_SLOTS:
                    {{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
         m_index = std::make_unique<PackageIndex>(data);
         QVERIFY(m_index->ok);
-        qputenv("ARDO_BOOTSTRAP_DATA_FOLDER", kDataFolder);
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", m_index->page("good").toUtf8());
+        m_index->useForBootstrap();
         setUrlOpener([this](const QUrl &u) { m_opened << u; });
 
         // The whole start-up, the service client's included.

@@ -122,8 +122,7 @@ private Q_SLOTS:
               {"zh_CN", priceTabs("月付", "年付")}}}};
         m_index = std::make_unique<PackageIndex>(data);
         QVERIFY(m_index->ok);
-        qputenv("ARDO_BOOTSTRAP_DATA_FOLDER", kDataFolder);
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", m_index->page("good").toUtf8());
+        m_index->useForBootstrap();
         setUrlOpener([this](const QUrl &u) { m_opened << u; });
 
         m_state = std::make_unique<TempState>();
