@@ -1,8 +1,8 @@
 // A plan bought from the service becomes a subscription that connects through the real
-// core. The bootstrap data comes from a real package index on loopback, the order check
-// and the payment page from a local backend that marks an order paid once its page was
-// visited with that order's number, and the plan's nodes are real proxy servers that
-// carry traffic to a web server in the test's own network namespace.
+// core; the free plan is chosen and paid for in the shop of the real window. The bootstrap data comes from a
+// real package index on loopback, the order check and the payment page from a local backend that marks an
+// order paid once its page was visited with that order's number, and the plan's nodes are real proxy servers
+// that carry traffic to a web server in the test's own network namespace.
 #include "linux/tunnel_connection.h"
 #include "service/http_get.h"
 #include "service/service_servers.h"
@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
+#include "support/main_window.h"
 #include "support/temp_state.h"
 
 #include <QSignalSpy>
@@ -43,6 +44,7 @@ class BoughtPlanEndToEndTest : public QObject {
     std::unique_ptr<PackageIndex> m_index;
     std::unique_ptr<TempState> m_state;
     std::unique_ptr<GlobalProvider> m_store;
+    MainWindow m_main;
 
     // The backend's books: order number → plan, for the orders that were paid.
     QHash<QString, QString> m_paidOrders;
@@ -114,11 +116,13 @@ private Q_SLOTS:
             {"prices",
              {{"payments", {{"other", {{{"name", "Card"}, {"url", base + "/pay?from=app"}}}}}},
               {"en_US",
-               {{{"tab", "Plans"}, {"item", {{{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
+               {{{"tab", "Plans"},
+                 {"item",
+                  {{{"id", "free.0"}, {"name", "Free"}, {"data1", "Free"}, {"data2", "1 GB"}, {"price", "0"}},
+                   {{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
         m_index = std::make_unique<PackageIndex>(data);
         QVERIFY(m_index->ok);
-        qputenv("ARDO_BOOTSTRAP_DATA_FOLDER", kDataFolder);
-        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", m_index->page("good").toUtf8());
+        m_index->useForBootstrap();
         setUrlOpener([this](const QUrl &u) { m_opened << u; });
 
         // The whole start-up, the service client's included.
@@ -130,26 +134,39 @@ private Q_SLOTS:
         QVERIFY(m_store->userAPI);
         QCOMPARE(m_store->userAPI->currentVersion, QStringLiteral("9.0.0"));
         QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+        const QString opened = m_main.open(m_store.get(), {1200, 800});
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
     }
 
     void cleanupTestCase() {
         if (m_store)
             QCoro::waitFor(m_store->quit());
-        m_store.reset();
+        QVERIFY2(m_main.qmlWarnings.isEmpty(), qPrintable(m_main.qmlWarnings.join(QLatin1Char('\n'))));
     }
 
-    // The subscription page's path for a free plan: the order check alone.
+    // The shop in the window: the free plan chosen and paid for with real clicks. Its
+    // order number is the user's id, and the order check finds it paid at once.
     void freePlanBecomesASubscription() {
-        m_free = addPlan(QStringLiteral("free.0"), QStringLiteral("Free"));
-        QVERIFY(!m_free->isPaid());
-        m_paidOrders.insert(m_free->id(), QStringLiteral("free.0")); // free plans are paid at once
-        const auto r = waitOutcome(m_store->userAPI->validateOrder(false, m_free));
-        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
-        QVERIFY(m_free->isPaid());
-        QCOMPARE(m_free->content,
-                 QString::fromLatin1(m_backend.base()) + QStringLiteral("/sub/") + m_free->id());
-        QCOMPARE(m_free->nodes.size(), std::size_t(1));
-        QVERIFY(!m_free->isLoading());
+        const QString user = m_store->userAPI->userId;
+        QVERIFY(!user.isEmpty());
+        m_paidOrders.insert(user, QStringLiteral("free.0"));
+        m_store->setScreenIndex(1);
+        QVERIFY(!QCoro::waitFor(m_store->userAPI->initPaymentAndPrices()).isFailure());
+        m_store->setIsShopping(true);
+        QTRY_VERIFY(m_main.shown("planCard0_0"));
+        QCOMPARE(MainWindow::accessibleName(m_main.item("planCard0_0")), QStringLiteral("Free, 1 GB, 0"));
+        QVERIFY(m_main.click("planCard0_0"));
+        QTRY_VERIFY(m_main.item("planCard0_0")->property("checked").toBool());
+        QVERIFY(m_main.click("payButton0"));
+        QTRY_VERIFY(m_store->getProfileItemById(user));
+        m_free = m_store->getProfileItemById(user);
+        QVERIFY(!m_store->isShopping());
+        QCOMPARE(m_free->pladID, QStringLiteral("free.0"));
+        QCOMPARE(m_free->userID, user);
+        QTRY_VERIFY_WITH_TIMEOUT(m_free->isPaid() && m_free->nodes.size() == 1, 10000);
+        QCOMPARE(m_free->content, QString::fromLatin1(m_backend.base()) + QStringLiteral("/sub/") + user);
+        QTRY_VERIFY(!m_free->isLoading());
+        QVERIFY(m_opened.isEmpty()); // no payment page for a free plan
     }
 
     void freePlanConnects() {
@@ -241,5 +258,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BoughtPlanEndToEndTest)
+QTEST_MAIN(BoughtPlanEndToEndTest)
 #include "test_bought_plan_e2e.moc"

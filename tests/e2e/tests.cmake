@@ -7,5 +7,6 @@ target_compile_definitions(test_tun_e2e PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardo
     ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py")
 ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoctl_connect.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")
-ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost SERIAL)
+ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost Qt6::Quick
+    SERIAL)
 ardo_add_test(test_window_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)

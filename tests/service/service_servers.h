@@ -46,6 +46,11 @@ public:
         return QString::fromLatin1(server.base()) + QStringLiteral("/simple/") + QLatin1String(name) +
                QLatin1Char('/');
     }
+    // The service client reads its bootstrap data from this index's "good" page.
+    void useForBootstrap() const {
+        qputenv("ARDO_BOOTSTRAP_DATA_FOLDER", kDataFolder);
+        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", page("good").toUtf8());
+    }
     // Where the archive's absolute entry points: inside this test's own directory.
     QString absoluteEscape() const { return m_dir.filePath(QStringLiteral("absolute-escape.txt")); }
 

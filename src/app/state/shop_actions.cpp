@@ -43,6 +43,14 @@ void GlobalProvider::buyPlan(int tabIndex, const QString &planId) {
         userAPI->openContactURL();
         return;
     }
+    // A free plan's profile carries the user's id, so a second purchase of it would
+    // put a second profile with the same id in the collection: the one already there
+    // is checked again instead.
+    if (ProfileItem *known = profile->isFree() ? getProfileItemById(profile->id()) : nullptr) {
+        setProfileToReveal(known);
+        userAPI->validateOrder(false, known);
+        return;
+    }
     ProfileItem *added = profile.get();
     setProfileToReveal(added);
     addProfile(std::move(profile));

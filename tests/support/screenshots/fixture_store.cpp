@@ -1,5 +1,6 @@
 #include "support/screenshots/fixture_store.h"
 
+#include "service/user.h"
 #include "state/global_provider.h"
 
 #include <QDateTime>
@@ -35,6 +36,58 @@ NodeItem node(const QString &name, const QString &type, int delay, bool testing 
     n.isTesting = testing;
     n.id = QStringLiteral("fixture-%1").arg(qHash(name), 0, 16);
     return n;
+}
+
+ojson plan(const char *id, const char *name, const char *data1, const char *data2, const char *price) {
+    return {{"id", id}, {"name", name}, {"data1", data1}, {"data2", data2}, {"price", price}};
+}
+
+// Two tabs per language: monthly plans (a free trial among them) and longer ones,
+// the chosen one with a description too long for its line.
+ojson priceList() {
+    ojson prices = ojson::object();
+    prices["en_US"] = {
+        {{"tab", "Monthly"},
+         {"item",
+          {plan("shop.trial.0", "Trial", "Free trial", "5 GB for 3 days", "Free"),
+           plan("shop.plan.1", "Basic", "50 GB / month", "2 devices, standard nodes", "$4.99"),
+           plan("shop.plan.12", "Pro", "100 GB / month",
+                "10 devices, all nodes, IPLC lines, priority support, streaming in every region and a shared "
+                "family dashboard",
+                "$9.99")}}},
+        {{"tab", "Longer"},
+         {"item",
+          {plan("shop.plan.6", "Family", "200 GB / month for 6 months", "5 devices, all nodes, IPLC lines",
+                "$49.99"),
+           plan("shop.plan.3", "Basic Year", "50 GB / month for a year", "2 devices", "$45.00"),
+           plan("shop.custom.-1", "Business", "Business", "Tell us what you need", "Contact us")}}}};
+    prices["zh_CN"] = {
+        {{"tab", "月付"},
+         {"item",
+          {plan("shop.trial.0", "试用", "免费试用", "3 天 5 GB", "免费"),
+           plan("shop.plan.1", "基础", "每月 50 GB", "2 台设备，标准节点", "¥35"),
+           plan("shop.plan.12", "专业", "每月 100 GB",
+                "10 台设备，全部节点，IPLC 专线，优先客服，全球流媒体解锁，共享家庭面板与每月流量报告",
+                "¥68")}}},
+        {{"tab", "长期"},
+         {"item",
+          {plan("shop.plan.6", "家庭", "半年 每月 200 GB", "5 台设备，全部节点，IPLC 专线", "¥328"),
+           plan("shop.plan.3", "基础年付", "全年 每月 50 GB", "2 台设备", "¥298"),
+           plan("shop.custom.-1", "企业", "企业定制", "告诉我们您的需要", "联系我们")}}}};
+    prices["zh_HK"] = {
+        {{"tab", "月付"},
+         {"item",
+          {plan("shop.trial.0", "試用", "免費試用", "3 天 5 GB", "免費"),
+           plan("shop.plan.1", "基本", "每月 50 GB", "2 部裝置，標準節點", "HK$39"),
+           plan("shop.plan.12", "專業", "每月 100 GB",
+                "10 部裝置，全部節點，IPLC 專線，優先客服，全球串流解鎖，共享家庭面板及每月流量報告",
+                "HK$78")}}},
+        {{"tab", "長期"},
+         {"item",
+          {plan("shop.plan.6", "家庭", "半年 每月 200 GB", "5 部裝置，全部節點，IPLC 專線", "HK$388"),
+           plan("shop.plan.3", "基本年費", "全年 每月 50 GB", "2 部裝置", "HK$348"),
+           plan("shop.custom.-1", "企業", "企業定制", "告訴我們您的需要", "聯絡我們")}}}};
+    return prices;
 }
 
 } // namespace
@@ -108,6 +161,7 @@ void fillFixtureStore(GlobalProvider &store) {
     store.userAPI->deviceInfo = QStringLiteral("Ardo Laptop 14 (x86_64)");
     store.userAPI->currentVersion = QStringLiteral("0.2.0");
     Q_EMIT store.userAPI->identityChanged();
+    store.userAPI->prices = priceList();
 }
 
 } // namespace ardo::test

@@ -11,7 +11,10 @@ namespace ardo::test {
 // Fills a store that was built without its start-up: profiles (paid with usage and
 // expiry, expired, unpaid), a running core connected for 1 h 2 min 5 s, about thirty
 // nodes with an "autoSelect" group, every latency class, one node under test, a
-// selected node and traffic counters.
+// selected node, traffic counters and a price list of two tabs per language.
 void fillFixtureStore(GlobalProvider &store);
+
+// The plan shown chosen on the shop page.
+inline constexpr char kFixtureSelectedPlan[] = "shop.plan.12";
 
 } // namespace ardo::test

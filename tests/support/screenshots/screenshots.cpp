@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,8 +37,10 @@ namespace {
 struct Page {
     const char *name;
     int screenIndex;
+    bool shopping = false;
 };
-constexpr Page kPages[] = {{"dashboard", 0}, {"profiles", 1}, {"settings", 2}, {"nodes", 3}};
+constexpr Page kPages[] = {
+    {"dashboard", 0}, {"profiles", 1}, {"shop", 1, true}, {"settings", 2}, {"nodes", 3}};
 
 constexpr int kHeight = 800;
 // The layout animation after a width change runs 1000 ms; a theme change 200 ms.
@@ -103,6 +106,12 @@ QCoro::Task<> settle(FrameCounter *frames, int ms) {
         co_await frames->next();
 }
 
+// The shop with a plan chosen, as after a tap on its card.
+void selectFixturePlan(QQuickWindow *window) {
+    if (auto *shop = window->findChild<QQuickItem *>(QStringLiteral("subscriptionPage")))
+        shop->setProperty("selectedPlanId", QString::fromLatin1(test::kFixtureSelectedPlan));
+}
+
 QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
     FrameCounter frames(window);
     co_await frames.next();
@@ -119,6 +128,9 @@ QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
                     if (!plan.pages.contains(QLatin1String(page.name)))
                         continue;
                     store->setScreenIndex(page.screenIndex);
+                    store->setIsShopping(page.shopping);
+                    if (page.shopping)
+                        selectFixturePlan(window);
                     co_await settle(&frames, resized ? kAfterResizeMs : kAfterChangeMs);
                     resized = false;
                     const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
@@ -159,7 +171,7 @@ int main(int argc, char *argv[]) {
                           QLatin1String(fallback)});
         return QLatin1String(name);
     };
-    const auto pagesOpt = option("pages", "dashboard,profiles,settings,nodes");
+    const auto pagesOpt = option("pages", "dashboard,profiles,shop,settings,nodes");
     const auto languagesOpt = option("languages", "en_US,zh_CN,zh_HK");
     const auto themesOpt = option("themes", "light,dark");
     const auto widthsOpt = option("widths", "900,1200,1600");
