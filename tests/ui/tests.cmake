@@ -16,3 +16,6 @@ add_test(NAME test_accessible_window
         /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_accessible_window.py -v)
 set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
     "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")
+# The profile editor: subscription links and the fields' rules, then the page itself.
+ardo_add_test(test_subscription_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_link.cpp)
+ardo_add_test(test_profile_editor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile_editor.cpp LIBS Qt6::Quick)
