@@ -35,6 +35,7 @@ Page {
                 objectName: "remoteTab"
                 text: L10n.remoteTab
                 width: implicitWidth + 32
+                font.capitalization: Font.MixedCase
                 Accessible.name: L10n.remoteTab
                 Accessible.onPressAction: clicked()
             }
@@ -58,11 +59,11 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
+        // Under the tab, as wide as an address needs on wide windows.
         RemoteProfileForm {
             id: form
 
             width: Math.min(scroller.width, 800)
-            x: (scroller.width - width) / 2
         }
     }
 
