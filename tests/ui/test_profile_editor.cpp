@@ -28,8 +28,8 @@ class ProfileEditorTest : public QObject {
     MainWindow m_main;
     ProfileEditor *m_editor = ProfileEditor::instance();
 
-    QString url(const char *path) const { return QString::fromLatin1(m_server.base() + path); }
-    int requestsFor(const char *path) const {
+    QString url(const QByteArray &path) const { return QString::fromLatin1(m_server.base() + path); }
+    int requestsFor(const QByteArray &path) const {
         int n = 0;
         for (const auto &r : m_server.requests())
             n += r.path == path;
@@ -202,24 +202,27 @@ private Q_SLOTS:
         QCOMPARE(profile->nodes.size(), size_t(1));
     }
 
-    void newProfileIsAddedAfterItsDownload() {
-        m_editor->openNew();
-        QTRY_VERIFY(input("addressField") && input("addressField")->hasActiveFocus());
-        type(url("/new"));
-        saveAndWaitClosed();
-        QCOMPARE(requestsFor("/new"), 1);
-        QCOMPARE(m_store->allProfile().size(), size_t(1));
-        QCOMPARE(m_store->allProfile().front()->content, url("/new"));
+    // A new profile is added only when its first download succeeds; the page closes
+    // either way.
+    void newProfileNeedsItsDownload_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("served") << "/new" << true;
+        QTest::newRow("404") << "/missing" << false;
     }
-
-    void failedNewProfileIsNotAdded() {
+    void newProfileNeedsItsDownload() {
+        QFETCH(QString, path);
+        QFETCH(bool, added);
         m_editor->openNew();
         QTRY_VERIFY(input("addressField") && input("addressField")->hasActiveFocus());
-        type(url("/missing"));
+        type(url(path.toLatin1()));
         saveAndWaitClosed();
-        QCOMPARE(requestsFor("/missing"), 1);
-        QVERIFY(m_store->allProfile().empty());
-        QVERIFY(NoticeService::instance()->isVisible()); // the download's own notice
+        QCOMPARE(requestsFor(path.toLatin1()), 1);
+        QCOMPARE(m_store->allProfile().size(), size_t(added ? 1 : 0));
+        if (added)
+            QCOMPARE(m_store->allProfile().front()->content, url(path.toLatin1()));
+        else
+            QVERIFY(NoticeService::instance()->isVisible()); // the download's own notice
     }
 
     void backLeavesWithoutSaving() {
