@@ -73,9 +73,16 @@ private Q_SLOTS:
         }
     }
 
+    // Shown to the user, but kept out of the log: a link may carry a token.
     void malformedLinkIsReported() {
-        const QString link = QStringLiteral("clash://install-config?url=%zz");
+        const QString link = QStringLiteral("clash://install-config?url=https://a.example/s?token=%zz");
+        static QStringList logged;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
         importSubscriptionLink(link);
+        qInstallMessageHandler(previous);
+        QVERIFY2(!logged.join(QLatin1Char('\n')).contains(QLatin1String("token")),
+                 qPrintable(logged.join(' ')));
         QCOMPARE(NoticeService::instance()->text(), "can not parse: " + link);
         QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Error);
         QVERIFY(!ProfileEditor::instance()->isOpen());
