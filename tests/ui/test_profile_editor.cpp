@@ -162,6 +162,7 @@ private Q_SLOTS:
         QCOMPARE(MainWindow::accessibleName(m_main.item("intervalFieldInput")),
                  QStringLiteral("Update Interval (Hours)"));
         QCOMPARE(MainWindow::accessibleName(m_main.item("nameFieldInput")), QStringLiteral("Name"));
+        QVERIFY(input("intervalField")->property("inputMethodHints").toInt() & Qt::ImhDigitsOnly);
         retype("intervalField", QStringLiteral("1a2 b-3\n45678901234"));
         QCOMPARE(inputText("intervalField"), QStringLiteral("1234567890"));
         QCOMPARE(m_editor->interval(), QStringLiteral("1234567890"));
@@ -200,6 +201,16 @@ private Q_SLOTS:
         QCOMPARE(saving.count(), 2); // the cover came and went
         QCOMPARE(profile->content, url("/b"));
         QCOMPARE(profile->nodes.size(), size_t(1));
+
+        // A failed download still closes the page; the profile keeps what was typed.
+        openEditorOn(profile);
+        retype("nameField", QStringLiteral("moved"));
+        retype("addressField", url("/missing-edit"));
+        saveAndWaitClosed();
+        QCOMPARE(requestsFor("/missing-edit"), 1);
+        QCOMPARE(profile->content, url("/missing-edit"));
+        QCOMPARE(profile->name(), QStringLiteral("moved"));
+        QCOMPARE(m_store->allProfile().size(), size_t(1));
     }
 
     // A new profile is added only when its first download succeeds; the page closes
