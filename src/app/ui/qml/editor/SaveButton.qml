@@ -11,6 +11,8 @@ AbstractButton {
     implicitWidth: implicitContentWidth + 40
     implicitHeight: 56
     hoverEnabled: true
+    // Disabled while a save runs; it looks so.
+    opacity: enabled ? 1 : 0.5
     text: L10n.save
     Accessible.role: Accessible.Button
     Accessible.name: L10n.save
