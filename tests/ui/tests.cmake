@@ -20,3 +20,6 @@ set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
 # The shop over a bootstrap index and backend on loopback.
 ardo_add_test(test_subscription_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_page.cpp
     LIBS Qt6::Quick)
+# The profile editor: subscription links and the fields' rules, then the page itself.
+ardo_add_test(test_subscription_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_link.cpp)
+ardo_add_test(test_profile_editor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile_editor.cpp LIBS Qt6::Quick)

@@ -24,12 +24,21 @@ NoticeService *NoticeService::create(QQmlEngine *, QJSEngine *) {
 }
 
 void NoticeService::show(const QString &text, bool isError, bool isWarnning) {
+    present(text, isError, isWarnning, true);
+}
+
+void NoticeService::showUnlogged(const QString &text, bool isError, bool isWarnning) {
+    present(text, isError, isWarnning, false);
+}
+
+void NoticeService::present(const QString &text, bool isError, bool isWarnning, bool logged) {
     // A new notice always replaces whatever is showing.
     m_closeTimer.stop();
     m_text = text;
     if (isError) {
         m_kind = Kind::Error;
-        logError() << text;
+        if (logged)
+            logError() << text;
     } else if (isWarnning) {
         m_kind = Kind::Warning;
     } else {

@@ -39,6 +39,9 @@ public:
     int autoCloseMs() const { return m_kind == Kind::Plain ? kPlainCloseMs : 0; }
 
     Q_INVOKABLE void show(const QString &text, bool isError = false, bool isWarnning = false);
+    // The same for a text that stays out of the log: it quotes what the user gave, such
+    // as a link that holds a subscription token.
+    void showUnlogged(const QString &text, bool isError = false, bool isWarnning = false);
     Q_INVOKABLE void dismiss();
 
     static constexpr int kPlainCloseMs = 3000;
@@ -50,6 +53,7 @@ Q_SIGNALS:
 
 private:
     explicit NoticeService(QObject *parent = nullptr);
+    void present(const QString &text, bool isError, bool isWarnning, bool logged);
 
     QString m_text;
     Kind m_kind = Kind::Plain;

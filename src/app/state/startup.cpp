@@ -31,6 +31,18 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
     return qobject_cast<QQuickWindow *>(root);
 }
 
+void receiveLaunches(SingleInstance &instance, QObject *context) {
+    // Subscription links, from this launch's arguments or a later launch's, open the
+    // editor with the link's address.
+    QObject::connect(WindowController::instance(), &WindowController::protocolUrlReceived, context,
+                     [](const QString &url) { importSubscriptionLink(url); });
+    // A later launch brings the window back and hands over its arguments.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, context, [](const QStringList &args) {
+        WindowController::instance()->showWindow();
+        WindowController::instance()->receiveArguments(args);
+    });
+}
+
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadMainWindow(engine);
@@ -42,15 +54,7 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     Tray tray(GlobalProvider::instance());
     tray.setup();
 
-    // Subscription links, from this launch's arguments or a later launch's, open the
-    // editor with the link's address.
-    QObject::connect(WindowController::instance(), &WindowController::protocolUrlReceived, &app,
-                     [](const QString &url) { importSubscriptionLink(url); });
-    // Links and arguments from later launches reach the running program.
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &app, [](const QStringList &args) {
-        WindowController::instance()->showWindow();
-        WindowController::instance()->receiveArguments(args);
-    });
+    receiveLaunches(instance, &app);
     WindowController::instance()->receiveArguments(arguments);
     WindowController::instance()->showWindow();
     return QApplication::exec();

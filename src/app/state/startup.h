@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QApplication;
+class QObject;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -15,6 +16,11 @@ class SingleInstance;
 // claimed the single instance and registered the method channel and platform
 // services before calling this.
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments);
+
+// Wires what launches hand over: a later launch's arguments bring the window back, and
+// subscription links among any launch's arguments open the editor. The connections
+// live as long as `context`.
+void receiveLaunches(SingleInstance &instance, QObject *context);
 
 // Sets the style and fonts, creates the store (unless one was installed) and loads the
 // main window into `engine`, not yet shown; null when it could not be created. appMain

@@ -97,8 +97,10 @@ void fillFixtureStore(GlobalProvider &store) {
     std::vector<std::unique_ptr<ProfileItem>> profiles;
     // The addresses are never fetched: the store was built without its start-up.
     profiles.push_back(profile(QStringLiteral("fixture-paid"),
-                               QStringLiteral("https://subscription.invalid/pro"), QStringLiteral("Pro Plan"),
-                               QStringLiteral("shop.plan.12"), 37 * GiB, 100 * GiB, now + 30LL * 86400));
+                               QStringLiteral("https://subscription.invalid/api/v1/client/subscribe?token="
+                                              "3f9a1c7e52b84d0f9e6a2b71c5d8e04a&flag=sing-box"),
+                               QStringLiteral("Pro Plan"), QStringLiteral("shop.plan.12"), 37 * GiB,
+                               100 * GiB, now + 30LL * 86400));
     profiles.push_back(profile(
         QStringLiteral("fixture-expired"), QStringLiteral("https://subscription.invalid/basic"),
         QStringLiteral("Basic Plan"), QStringLiteral("shop.plan.3"), 12 * GiB, 50 * GiB, now - 3LL * 86400));

@@ -10,6 +10,7 @@
 #include "state/global_provider.h"
 #include "state/startup.h"
 #include "support/screenshots/fixture_store.h"
+#include "ui/editor/profile_editor.h"
 #include "ui/window_controller.h"
 
 #include <QApplication>
@@ -34,13 +35,33 @@ using namespace ardo;
 
 namespace {
 
+// The profile editor, pushed over the Profiles page: a new subscription, or one of the
+// fixture's profiles.
+enum class Editor { none, adding, editing };
+
 struct Page {
     const char *name;
     int screenIndex;
+    Editor editor = Editor::none;
     bool shopping = false;
 };
-constexpr Page kPages[] = {
-    {"dashboard", 0}, {"profiles", 1}, {"shop", 1, true}, {"settings", 2}, {"nodes", 3}};
+constexpr Page kPages[] = {{"dashboard", 0},
+                           {"profiles", 1},
+                           {"shop", 1, Editor::none, true},
+                           {"settings", 2},
+                           {"nodes", 3},
+                           {"editor-add", 1, Editor::adding},
+                           {"editor-edit", 1, Editor::editing}};
+
+void showEditor(Editor editor) {
+    ProfileEditor *e = ProfileEditor::instance();
+    if (editor == Editor::none)
+        e->close();
+    else if (editor == Editor::adding)
+        e->openNew();
+    else
+        e->openEdit(QStringLiteral("fixture-paid"));
+}
 
 constexpr int kHeight = 800;
 // The layout animation after a width change runs 1000 ms; a theme change 200 ms.
@@ -131,6 +152,7 @@ QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
                     store->setIsShopping(page.shopping);
                     if (page.shopping)
                         selectFixturePlan(window);
+                    showEditor(page.editor);
                     co_await settle(&frames, resized ? kAfterResizeMs : kAfterChangeMs);
                     resized = false;
                     const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
@@ -171,7 +193,7 @@ int main(int argc, char *argv[]) {
                           QLatin1String(fallback)});
         return QLatin1String(name);
     };
-    const auto pagesOpt = option("pages", "dashboard,profiles,shop,settings,nodes");
+    const auto pagesOpt = option("pages", "dashboard,profiles,shop,settings,nodes,editor-add,editor-edit");
     const auto languagesOpt = option("languages", "en_US,zh_CN,zh_HK");
     const auto themesOpt = option("themes", "light,dark");
     const auto widthsOpt = option("widths", "900,1200,1600");

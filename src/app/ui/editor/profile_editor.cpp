@@ -8,7 +8,6 @@
 #include "ui/window_controller.h"
 
 #include <QQmlEngine>
-#include <QTimer>
 
 namespace ardo {
 
@@ -17,7 +16,12 @@ constexpr int kQuickAddShowDelayMs = 1000;
 constexpr int kIntervalDigits = 10;
 } // namespace
 
-ProfileEditor::ProfileEditor() = default;
+ProfileEditor::ProfileEditor() {
+    m_showWindow.setSingleShot(true);
+    m_showWindow.setInterval(kQuickAddShowDelayMs);
+    connect(&m_showWindow, &QTimer::timeout, WindowController::instance(), &WindowController::showWindow);
+}
+
 ProfileEditor::~ProfileEditor() = default;
 
 ProfileEditor *ProfileEditor::instance() {
@@ -119,7 +123,7 @@ void ProfileEditor::openQuickAdd(const QString &address, const QString &name) {
     // The link's address is shown as it will be used: without white space.
     start(nullptr, std::make_unique<ProfileItem>(filterAddress(address), filterName(name),
                                                  ProfileContentType::remote));
-    QTimer::singleShot(kQuickAddShowDelayMs, WindowController::instance(), &WindowController::showWindow);
+    m_showWindow.start();
 }
 
 void ProfileEditor::close() {

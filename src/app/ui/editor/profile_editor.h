@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -92,6 +93,9 @@ private:
     std::unique_ptr<ProfileItem> m_draft;
     // Each opening is a session; a save that outlives its page leaves a later one be.
     quint64 m_session = 0;
+    // Brings a hidden window back a second after a link arrives; a later link restarts
+    // the wait rather than adding another.
+    QTimer m_showWindow;
 };
 
 } // namespace ardo

@@ -34,7 +34,8 @@ std::optional<SubscriptionLink> parseSubscriptionLink(const QString &text) {
 void importSubscriptionLink(const QString &text) {
     const auto link = parseSubscriptionLink(text);
     if (!link) {
-        showSnack(QStringLiteral("can not parse: ") + text, true);
+        // The link may carry a subscription token: shown to the user, never logged.
+        NoticeService::instance()->showUnlogged(QStringLiteral("can not parse: ") + text, true);
         return;
     }
     GlobalProvider::instance()->setScreenIndex(1);
