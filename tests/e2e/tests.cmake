@@ -9,3 +9,4 @@ ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoct
 target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")
 ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost SERIAL)
 ardo_add_test(test_window_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)
+ardo_add_test(test_profiles_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)

@@ -16,3 +16,5 @@ add_test(NAME test_accessible_window
         /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_accessible_window.py -v)
 set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
     "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")
+# The Profiles page; an unpaid order and the shop go to a local backend and bootstrap.
+ardo_add_test(test_profiles_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_page.cpp LIBS Qt6::Quick)
