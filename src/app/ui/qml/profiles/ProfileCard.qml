@@ -50,9 +50,9 @@ AbstractButton {
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 8
-            anchors.topMargin: 8
+            anchors.topMargin: 10
             anchors.bottomMargin: 12
-            spacing: 4
+            spacing: 10
 
             RowLayout {
                 Layout.fillWidth: true
