@@ -14,6 +14,7 @@
 #include "support/main_window.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
+#include "ui/editor/profile_editor.h"
 #include "ui/theme/palette.h"
 
 #include <QClipboard>
@@ -50,6 +51,10 @@ std::unique_ptr<ProfileItem> makeProfile(const Spec &s) {
     return std::make_unique<ProfileItem>(QString::fromLatin1(s.content), QString::fromUtf8(s.name),
                                          ProfileContentType::remote, f);
 }
+
+const QByteArray kSubscription =
+    "{\"outbounds\":[{\"type\":\"shadowsocks\",\"tag\":\"A\",\"server\":\"127.0.0.1\",\"server_port\":1,"
+    "\"method\":\"aes-128-gcm\",\"password\":\"x\"}]}";
 
 QString queryValue(const QUrl &url, const char *key) {
     return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
@@ -120,6 +125,8 @@ private Q_SLOTS:
                 m_checkedOrders << queryValue(url, "order_id");
                 return TinyHttpServer::Response{200, "{\"is_pay\":false}", "application/json"};
             }
+            if (url.path() == QLatin1String("/sub"))
+                return TinyHttpServer::Response{200, kSubscription, "application/json"};
             return TinyHttpServer::Response{200, "ok", "text/plain"};
         });
         const std::string base = m_backend.base().toStdString();
@@ -332,6 +339,35 @@ private Q_SLOTS:
         QTRY_COMPARE(card(id) == nullptr, removed);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(m_store->usingProfileId(), QStringLiteral("paid"));
+    }
+
+    // The plus opens the editor for a new profile and Edit for the card's; Update
+    // fetches the subscription again.
+    void editorAndUpdate() {
+        ProfileEditor *editor = ProfileEditor::instance();
+        QVERIFY(m_main.click("addProfileButton"));
+        QTRY_VERIFY(editor->isOpen());
+        QVERIFY(editor->isAdding());
+        editor->close();
+        QTRY_VERIFY(m_main.shown("profilesPage"));
+
+        QVERIFY(clickPart("other", "moreButton"));
+        QTRY_VERIFY(m_main.shown("menuEdit"));
+        QVERIFY(m_main.click("menuEdit"));
+        QTRY_VERIFY(editor->isOpen());
+        QVERIFY(!editor->isAdding());
+        QCOMPARE(editor->name(), QStringLiteral("Other"));
+        editor->close();
+        QTRY_VERIFY(!popupShown());
+
+        ProfileItem *other = m_store->getProfileItemById(QStringLiteral("other"));
+        other->content = QString::fromLatin1(m_backend.base()) + QStringLiteral("/sub");
+        QCOMPARE(other->nodes.size(), std::size_t(0));
+        QVERIFY(clickPart("other", "moreButton"));
+        QTRY_VERIFY(m_main.shown("menuUpdate"));
+        QVERIFY(m_main.click("menuUpdate"));
+        QTRY_COMPARE_WITH_TIMEOUT(other->nodes.size(), std::size_t(1), 10000);
+        QTRY_VERIFY(!part("other", "cardCover"));
     }
 
     void shareCopiesTheAddress() {
