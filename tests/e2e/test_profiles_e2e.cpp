@@ -36,7 +36,7 @@ class ProfilesEndToEndTest : public QObject {
         const QString error = waitError(profile->update(false, m_store->language()));
         if (!error.isEmpty())
             return {};
-        const QString id = profile->id();
+        QString id = profile->id();
         m_store->addProfile(std::move(profile));
         return id;
     }
