@@ -108,18 +108,7 @@ private Q_SLOTS:
 
         m_backend.setHandler([this](const TinyHttpServer::Request &r) { return answer(r); });
         const std::string base = m_backend.base().toStdString();
-        ojson data = {
-            {"api_url", {base + "/api?key=k1"}},
-            {"contact_url", {base + "/contact"}},
-            {"official_url", {base + "/home"}},
-            {"version", {{"current", "9.0.0"}}},
-            {"prices",
-             {{"payments", {{"other", {{{"name", "Card"}, {"url", base + "/pay?from=app"}}}}}},
-              {"en_US",
-               {{{"tab", "Plans"},
-                 {"item",
-                  {{{"id", "free.0"}, {"name", "Free"}, {"data1", "Free"}, {"data2", "1 GB"}, {"price", "0"}},
-                   {{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
+        const ojson data = serviceData(base);
         m_index = std::make_unique<PackageIndex>(data);
         QVERIFY(m_index->ok);
         m_index->useForBootstrap();

@@ -17,3 +17,4 @@ ardo_add_test(test_link_import_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_link_i
 target_compile_definitions(test_link_import_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
     ARDO_DESKTOP_FILE="${PROJECT_SOURCE_DIR}/src/host/linux/ardo-vpn.desktop")
 add_dependencies(test_link_import_e2e Ardo_VPN)
+ardo_add_test(test_profiles_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)

@@ -14,6 +14,22 @@ namespace ardo::test {
 
 inline constexpr char kDataFolder[] = "test_data";
 
+// The bootstrap data of a service on `base`: its order API, contact and home pages, one
+// external payment method ("Card") and one plan ("pro.1") for English.
+inline nlohmann::ordered_json serviceData(const std::string &base) {
+    return {{"api_url", {base + "/api?key=k1"}},
+            {"contact_url", {base + "/contact"}},
+            {"official_url", {base + "/home"}},
+            {"version", {{"current", "9.0.0"}}},
+            {"prices",
+             {{"payments", {{"other", {{{"name", "Card"}, {"url", base + "/pay?from=app"}}}}}},
+              {"en_US",
+               {{{"tab", "Plans"},
+                 {"item",
+                  {{{"id", "free.0"}, {"name", "Free"}, {"data1", "Free"}, {"data2", "1 GB"}, {"price", "0"}},
+                   {{"id", "pro.1"}, {"name", "Pro"}, {"price", "9.99"}}}}}}}}}};
+}
+
 // Serves the tree of make_index.py; "/simple/x/" gives its index.html.
 class PackageIndex {
 public:

@@ -106,6 +106,7 @@ void fillFixtureStore(GlobalProvider &store) {
         QStringLiteral("Basic Plan"), QStringLiteral("shop.plan.3"), 12 * GiB, 50 * GiB, now - 3LL * 86400));
     profiles.push_back(profile(QStringLiteral("fixture-unpaid"), QString(), QStringLiteral("Family Plan"),
                                QStringLiteral("shop.plan.6"), 0, 200 * GiB, 0));
+    profiles.back()->payment = QStringLiteral("Card"); // the method chosen when it was bought
     store.replaceAllProfile(std::move(profiles));
     store.setUsingProfileId(QStringLiteral("fixture-paid"));
 
