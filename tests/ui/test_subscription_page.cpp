@@ -218,15 +218,19 @@ private Q_SLOTS:
         PendingQuestion *selector = m_store->userAPI->paymentQuestion();
         int countWhenAsked = -1;
         bool unpaidWhenAsked = false;
-        QPointer<ProfileItem> revealedWhenAsked;
+        // The Profiles page takes the request to reveal as soon as it is back on screen.
+        QPointer<ProfileItem> revealed, revealedWhenAsked;
+        connect(m_store.get(), &GlobalProvider::profileToRevealChanged, this,
+                [&] { revealed = m_store->profileToReveal; });
         connect(selector, &PendingQuestion::asked, this, [&] {
             countWhenAsked = profileCount();
             unpaidWhenAsked = lastProfile() && !lastProfile()->isPaid();
-            revealedWhenAsked = m_store->profileToReveal;
+            revealedWhenAsked = revealed;
         });
         QVERIFY(m_main.click("payButton0"));
         QTRY_VERIFY(m_main.shown("paymentTitle"));
         disconnect(selector, nullptr, this, nullptr);
+        disconnect(m_store.get(), &GlobalProvider::profileToRevealChanged, this, nullptr);
         QVERIFY(!m_store->isShopping());
         QCOMPARE(countWhenAsked, before + 1);
         QVERIFY(unpaidWhenAsked);
@@ -277,7 +281,7 @@ private Q_SLOTS:
     void customPlanOpensTheContactPage() {
         openShop();
         const int before = profileCount();
-        const QPointer<ProfileItem> revealed = m_store->profileToReveal;
+        QSignalSpy revealed(m_store.get(), &GlobalProvider::profileToRevealChanged);
         m_opened.clear();
         QVERIFY(clickCard(0, 3));
         QTRY_VERIFY(isSelected(0, 3));
@@ -286,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(m_opened.first().path(), QStringLiteral("/contact"));
         QCOMPARE(profileCount(), before);
         QVERIFY(!m_store->isShopping());
-        QCOMPARE(m_store->profileToReveal, revealed);
+        QCOMPARE(revealed.count(), 0);
     }
 
     // A free plan is checked with the backend at once under the user's id.
@@ -296,6 +300,10 @@ private Q_SLOTS:
         m_checkedOrders.clear();
         bool asked = false;
         connect(m_store->userAPI->paymentQuestion(), &PendingQuestion::asked, this, [&] { asked = true; });
+        // The Profiles page takes the request to reveal as soon as it is back on screen.
+        QPointer<ProfileItem> revealed;
+        connect(m_store.get(), &GlobalProvider::profileToRevealChanged, this,
+                [&] { revealed = m_store->profileToReveal; });
         QVERIFY(clickCard(0, 2));
         QTRY_VERIFY(isSelected(0, 2));
         QVERIFY(m_main.click("payButton0"));
@@ -306,20 +314,22 @@ private Q_SLOTS:
         QCOMPARE(free->id(), userId());
         QCOMPARE(free->userID, userId());
         QCOMPARE(free->pladID, QStringLiteral("trial.0"));
-        QCOMPARE(m_store->profileToReveal.data(), free);
+        QCOMPARE(revealed.data(), free);
         QTRY_VERIFY(!free->isLoading());
         QVERIFY(!asked);
         // The backend says unpaid here: the order stays unpaid with its warning.
         QCOMPARE(NoticeService::instance()->text(), QStringLiteral("Click to complete order."));
 
         // Bought again, the same profile is checked again: no second profile with its id.
+        revealed = nullptr;
         openShop();
         QVERIFY(clickCard(0, 2));
         QTRY_VERIFY(isSelected(0, 2));
         QVERIFY(m_main.click("payButton0"));
         QTRY_COMPARE(m_checkedOrders, (QStringList{userId(), userId()}));
         QCOMPARE(profileCount(), before + 1);
-        QCOMPARE(m_store->profileToReveal.data(), free);
+        QCOMPARE(revealed.data(), free);
+        disconnect(m_store.get(), &GlobalProvider::profileToRevealChanged, this, nullptr);
         QVERIFY(!m_store->isShopping());
         QTRY_VERIFY(!free->isLoading());
         m_store->removeProfile(free->id());
