@@ -16,7 +16,18 @@ ItemDelegate {
     text: title
     Layout.fillWidth: true
     implicitHeight: 56
+    // The trailing control sits beside the content rather than inside it: the content
+    // item is deferred, and an id inside it would defeat that.
+    rightPadding: 16 + (trailingRow.width > 0 ? trailingRow.width + 16 : 0)
     Accessible.name: title
+
+    RowLayout {
+        id: trailingRow
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+    }
 
     contentItem: RowLayout {
         spacing: 16
@@ -47,10 +58,6 @@ ItemDelegate {
             elide: Text.ElideRight
             Layout.fillWidth: true
             Accessible.ignored: true
-        }
-        RowLayout {
-            id: trailingRow
-            spacing: 8
         }
     }
 }
