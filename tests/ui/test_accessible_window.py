@@ -41,6 +41,9 @@ EXPECTED = [
 # Accessible.pressAction signal, so a pressable control forwards it to its click.
 PRESSES = [
     ("page tab", "Settings", ("shows", "list item", "Core Settings")),
+    ("page tab", "Profiles", ("shows", "push button", "Shop")),
+    ("push button", "Add", ("shows", "text", "URL")),
+    ("push button", "Back", ("shows", "push button", "Shop")),
 ]
 
 
