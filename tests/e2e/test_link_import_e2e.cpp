@@ -109,11 +109,8 @@ private Q_SLOTS:
 
         m_state = std::make_unique<TempState>();
         m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
-        QCoro::waitFor(m_store->init());
-        QVERIFY(m_store->isInitialized());
-        m_store->setLanguage(QStringLiteral("en_US"));
-        m_store->setAgreePrivacyPolicy(true);
-        QVERIFY(!QCoro::waitFor(m_store->coreHandler->installVPN()).isFailure());
+        const QString started = startAgreedStore(*m_store);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         // This process is the running program; later launches find it through here.
         m_runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));

@@ -31,14 +31,8 @@ class ProfilesEndToEndTest : public QObject {
     QString m_first, m_second;
 
     QString addSubscription(const char *path, const char *name) {
-        auto profile = std::make_unique<ProfileItem>(QString::fromLatin1(m_subscriptions->base() + path),
-                                                     QString::fromLatin1(name), ProfileContentType::remote);
-        const QString error = waitError(profile->update(false, m_store->language()));
-        if (!error.isEmpty())
-            return {};
-        QString id = profile->id();
-        m_store->addProfile(std::move(profile));
-        return id;
+        return addDownloadedProfile(*m_store, QString::fromLatin1(m_subscriptions->base() + path),
+                                    QString::fromLatin1(name));
     }
     bool clickInCard(const QString &id, const char *name) {
         return clickItem(m_main.window, findItem(m_main.item(QStringLiteral("profile:") + id),
@@ -62,16 +56,12 @@ private Q_SLOTS:
 
         m_state = std::make_unique<TempState>();
         m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
-        QCoro::waitFor(m_store->init());
-        QVERIFY(m_store->isInitialized());
-        m_store->setLanguage(QStringLiteral("en_US"));
-        m_store->setAgreePrivacyPolicy(true);
+        const QString started = startAgreedStore(*m_store);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         m_first = addSubscription("/one", "First");
         m_second = addSubscription("/two", "Second");
         QVERIFY(!m_first.isEmpty() && !m_second.isEmpty());
         m_store->setUsingProfileId(m_first);
-        // The tunnel profile is installed once, as the consent dialog's Agree does.
-        QVERIFY(!QCoro::waitFor(m_store->coreHandler->installVPN()).isFailure());
 
         m_store->setScreenIndex(1);
         const QString opened = m_main.open(m_store.get(), {1200, 800});

@@ -69,16 +69,11 @@ private Q_SLOTS:
 
         m_state = std::make_unique<TempState>();
         m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
-        QCoro::waitFor(m_store->init());
-        QVERIFY(m_store->isInitialized());
-        m_store->setLanguage(QStringLiteral("en_US"));
-        m_store->setAgreePrivacyPolicy(true);
-        auto profile = std::make_unique<ProfileItem>(QString::fromLatin1(m_subscriptions->base() + "/sub"),
-                                                     QStringLiteral("e2e"), ProfileContentType::remote);
-        QCOMPARE(waitError(profile->update(false, m_store->language())), QString());
-        m_store->addProfile(std::move(profile));
-        // The tunnel profile is installed once, as the consent dialog's Agree does.
-        QVERIFY(!QCoro::waitFor(m_store->coreHandler->installVPN()).isFailure());
+        const QString started = startAgreedStore(*m_store);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY(!addDownloadedProfile(*m_store, QString::fromLatin1(m_subscriptions->base() + "/sub"),
+                                      QStringLiteral("e2e"))
+                     .isEmpty());
 
         const QString opened = m_main.open(m_store.get(), {1200, 800});
         QVERIFY2(opened.isEmpty(), qPrintable(opened));

@@ -10,8 +10,12 @@
 #include "linux/tunnel_connection.h"
 #include "platform/method_channel.h"
 #include "state/constants.h"
+#include "state/global_provider.h"
+#include "support/await_task.h"
 #include "support/core_fixture.h"
 #include "support/netns_host.h"
+
+#include <QCoroTask>
 
 #include <memory>
 #include <sys/prctl.h>
@@ -25,6 +29,31 @@ inline QByteArray subscriptionOf(const QList<nlohmann::ordered_json> &outbounds)
     for (const auto &o : outbounds)
         doc["outbounds"].push_back(o);
     return QByteArray::fromStdString(doc.dump());
+}
+
+// Starts a store as the program does, speaking English, with the privacy policy agreed
+// and the tunnel profile installed, as the consent dialog's Agree leaves them. Empty
+// when ready, else why not.
+inline QString startAgreedStore(GlobalProvider &store) {
+    QCoro::waitFor(store.init());
+    if (!store.isInitialized())
+        return QStringLiteral("the store did not start");
+    store.setLanguage(QStringLiteral("en_US"));
+    store.setAgreePrivacyPolicy(true);
+    if (QCoro::waitFor(store.coreHandler->installVPN()).isFailure())
+        return QStringLiteral("the tunnel profile was not installed");
+    return {};
+}
+
+// Downloads a subscription into a new profile and adds it; its id, or empty when the
+// download failed.
+inline QString addDownloadedProfile(GlobalProvider &store, const QString &address, const QString &name) {
+    auto profile = std::make_unique<ProfileItem>(address, name, ProfileContentType::remote);
+    if (!waitError(profile->update(false, store.language())).isEmpty())
+        return {};
+    const QString id = profile->id();
+    store.addProfile(std::move(profile));
+    return id;
 }
 
 class ConnectWorld {
