@@ -77,7 +77,8 @@ void WindowController::hideWindow() {
         return;
     m_window->hide();
     m_window->setFlag(Qt::Tool, true); // off the task bar until shown again
-    m_window->releaseResources();
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+        quick->releaseResources();
     // The page and the scene graph go once the event loop has deleted them; then the
     // freed heap goes back to the system, so a program waiting in the tray stays small.
     QTimer::singleShot(1000, this, [] { ::malloc_trim(0); });

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
+class QWindow;
 class QQmlEngine;
 class QJSEngine;
 
@@ -41,7 +42,9 @@ private:
     WindowController() = default;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void followWindowState();
-    QPointer<QQuickWindow> m_window;
+    // Held as a QWindow: the window's own destruction still emits state changes after
+    // its Qt Quick part is gone, and the guard must not downcast then.
+    QPointer<QWindow> m_window;
 };
 
 } // namespace ardo
