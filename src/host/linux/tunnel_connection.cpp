@@ -9,6 +9,7 @@
 #include "state/logger.h"
 #include "state/notice_service.h"
 
+#include "state/simple_mutex.h"
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
@@ -21,6 +22,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
+
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -114,7 +116,11 @@ QCoro::Task<bool> pidfdExited(int pidfd, std::chrono::milliseconds limit) {
     if (::poll(&ready, 1, 0) > 0)
         co_return true;
     QSocketNotifier notifier(qintptr(pidfd), QSocketNotifier::Read);
-    const auto fired = co_await qCoro(&notifier, &QSocketNotifier::activated, limit);
+    // Relayed through a public signal: the notifier's own is private, and awaiting a
+    // private signal directly binds a reference to its null tag argument.
+    Completion exited;
+    QObject::connect(&notifier, &QSocketNotifier::activated, &exited, [&exited] { exited.complete(); });
+    const auto fired = co_await qCoro(&exited, &Completion::completed, limit);
     co_return fired.has_value();
 }
 
