@@ -8,8 +8,8 @@
 #include "state/json_members.h"
 #include "state/logger.h"
 #include "state/notice_service.h"
-
 #include "state/simple_mutex.h"
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
