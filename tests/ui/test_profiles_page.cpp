@@ -114,6 +114,14 @@ class ProfilesPageTest : public QObject {
         QTRY_VERIFY(m_main.shown("profilesPage"));
     }
 
+    QStringList *m_shopLabels = nullptr;
+
+public Q_SLOTS:
+    void recordShopLabel() {
+        if (m_shopLabels)
+            m_shopLabels->append(m_main.item("shopButton")->property("text").toString());
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         setHttpAttemptTimeout(2s);
@@ -241,10 +249,17 @@ private Q_SLOTS:
     // No bootstrap: a notice, no shop, and the button is itself again.
     void shopWithoutPrices() {
         qputenv("ARDO_BOOTSTRAP_INDEX_URLS", "http://127.0.0.1:9/simple/none/");
+        // A refused connection can fail the price load within the click's own event
+        // processing, so the labels are recorded as they change.
+        QQuickItem *button = m_main.item("shopButton");
+        QStringList labels;
+        connect(button, SIGNAL(textChanged()), this, SLOT(recordShopLabel()));
+        m_shopLabels = &labels;
         QVERIFY(m_main.click("shopButton"));
-        QCOMPARE(m_main.item("shopButton")->property("text").toString(), QStringLiteral("Loading"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.item("shopButton")->property("text").toString(),
-                                  QStringLiteral("Shop"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->property("text").toString(), QStringLiteral("Shop"), 15000);
+        disconnect(button, SIGNAL(textChanged()), this, SLOT(recordShopLabel()));
+        m_shopLabels = nullptr;
+        QCOMPARE(labels, (QStringList{"Loading", "Shop"}));
         QVERIFY(!m_store->isShopping());
         QVERIFY(m_main.shown("profilesPage"));
         QVERIFY(NoticeService::instance()->isVisible());
