@@ -26,14 +26,6 @@ using namespace ardo;
 using namespace ardo::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-QString queryValue(const QUrl &url, const char *key) {
-    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-}
-
-} // namespace
-
 class BoughtPlanEndToEndTest : public QObject {
     Q_OBJECT
 

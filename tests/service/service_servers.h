@@ -7,12 +7,18 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
 namespace ardo::test {
 
 inline constexpr char kDataFolder[] = "test_data";
+
+// A decoded query parameter of a request the local backend received.
+inline QString queryValue(const QUrl &url, const char *key) {
+    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+}
 
 // The bootstrap data of a service on `base`: its order API, contact and home pages, one
 // external payment method ("Card") and one plan ("pro.1") for English.

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Spec {
+struct ProfileRow {
     const char *id;
     const char *name;
     const char *content; // empty: an unpaid order
@@ -39,7 +39,7 @@ struct Spec {
     const char *payment = "";
 };
 
-std::unique_ptr<ProfileItem> makeProfile(const Spec &s) {
+std::unique_ptr<ProfileItem> makeProfile(const ProfileRow &s) {
     ProfileFields f;
     f.id = QString::fromLatin1(s.id);
     f.used = s.used;
@@ -55,10 +55,6 @@ std::unique_ptr<ProfileItem> makeProfile(const Spec &s) {
 const QByteArray kSubscription =
     "{\"outbounds\":[{\"type\":\"shadowsocks\",\"tag\":\"A\",\"server\":\"127.0.0.1\",\"server_port\":1,"
     "\"method\":\"aes-128-gcm\",\"password\":\"x\"}]}";
-
-QString queryValue(const QUrl &url, const char *key) {
-    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-}
 
 } // namespace
 
