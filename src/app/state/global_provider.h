@@ -308,6 +308,8 @@ Q_SIGNALS:
     void preferenceSaved();
 
 private:
+    // An operation as a page awaits it: done, its outcome reported by the operation.
+    static QCoro::Task<> discardResult(QCoro::Task<Result<int>> operation);
     // The Nodes page exists only while the core runs; otherwise Home is shown.
     void fallBackFromNodes();
     void emitAllFieldSignals();

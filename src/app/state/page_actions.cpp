@@ -6,11 +6,9 @@
 
 namespace ardo {
 
-namespace {
-QCoro::Task<> finished(QCoro::Task<Result<int>> operation) {
+QCoro::Task<> GlobalProvider::discardResult(QCoro::Task<Result<int>> operation) {
     co_await std::move(operation);
 }
-} // namespace
 
 void GlobalProvider::fallBackFromNodes() {
     if (m_screenIndex == 3 && m_coreStatus != CoreStatus::running)
@@ -47,7 +45,7 @@ void GlobalProvider::testNode(const QString &name) {
 }
 
 QCoro::QmlTask GlobalProvider::testAllNodes() {
-    return finished(updateAllDelay());
+    return discardResult(updateAllDelay());
 }
 
 double GlobalProvider::cacheSize() const {

@@ -9,12 +9,6 @@
 
 namespace ardo {
 
-namespace {
-QCoro::Task<> finished(QCoro::Task<Result<int>> operation) {
-    co_await std::move(operation);
-}
-} // namespace
-
 void GlobalProvider::setProfileToReveal(ProfileItem *profile) {
     profileToReveal = profile;
     Q_EMIT profileToRevealChanged();
@@ -31,11 +25,7 @@ void GlobalProvider::tapProfile(const QString &id) {
 }
 
 QCoro::Task<> GlobalProvider::switchProfile(QString id) {
-    m_usingProfileId = id;
-    Q_EMIT usingProfileIdChanged();
-    m_usingProfile = getProfileItemById(id);
-    m_allProfileModel->setUsingProfileId(id);
-    notify();
+    setUsingProfileId(id);
     if (!m_usingProfile) {
         showSnack(QStringLiteral("not selected item."));
         co_return;
@@ -44,11 +34,11 @@ QCoro::Task<> GlobalProvider::switchProfile(QString id) {
 }
 
 QCoro::QmlTask GlobalProvider::refreshProfile(const QString &id) {
-    return finished(updateProfile(getProfileItemById(id)));
+    return discardResult(updateProfile(getProfileItemById(id)));
 }
 
 QCoro::QmlTask GlobalProvider::recheckOrder(const QString &id) {
-    return finished(userAPI->validateOrder(false, getProfileItemById(id)));
+    return discardResult(userAPI->validateOrder(false, getProfileItemById(id)));
 }
 
 QCoro::QmlTask GlobalProvider::deleteProfile(const QString &id) {
