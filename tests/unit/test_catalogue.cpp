@@ -27,8 +27,8 @@ private Q_SLOTS:
         QCOMPARE(kMessageCount, 114);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 49);
-        QCOMPARE(hkOverrides, 86);
+        QCOMPARE(twOverrides, 50);
+        QCOMPARE(hkOverrides, 87);
     }
 
     void variantTexts_data() {
