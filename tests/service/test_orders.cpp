@@ -368,12 +368,12 @@ private Q_SLOTS:
         QCOMPARE(user.payments.size(), 1);
         QCOMPARE(user.payments.first().name, QStringLiteral("Card"));
         // The plans as the shop page reads them.
-        const QVariantList tabs = user.priceTabsFor(QStringLiteral("en_US")).toList();
+        const QVariantList tabs = user.priceTabsFor(QStringLiteral("en_US"));
         QCOMPARE(tabs.size(), 1);
         QCOMPARE(tabs.first().toMap().value(QStringLiteral("tab")).toString(), QStringLiteral("Plans"));
         QCOMPARE(tabs.first().toMap().value(QStringLiteral("item")).toList().first().toMap().value("id"),
                  QVariant(QStringLiteral("a.1")));
-        QVERIFY(!user.priceTabsFor(QStringLiteral("zh_HK")).isValid());
+        QVERIFY(user.priceTabsFor(QStringLiteral("zh_HK")).isEmpty());
     }
 
     // Which methods are offered, from the stored price list (no download).

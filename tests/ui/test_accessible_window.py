@@ -11,15 +11,13 @@ on the way out.
 """
 
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
+from program import Program, program_path  # noqa: E402
 
 WHOLE_TEST_SECONDS = 150
 
@@ -55,77 +53,10 @@ def _on_alarm(signum, frame):
     raise Timeout(f"the test took longer than {WHOLE_TEST_SECONDS} s")
 
 
-class Program:
-    """A program started in throw-away folders, with its accessible application."""
-
-    def __init__(self, path):
-        self.scratch = tempfile.mkdtemp(prefix="ardo-atspi.")
-        env = dict(os.environ)
-        dirs = {}
-        for name in ("home", "config", "data", "cache", "runtime", "tmp"):
-            dirs[name] = os.path.join(self.scratch, name)
-            os.makedirs(dirs[name], mode=0o700)
-        env.update(
-            HOME=dirs["home"],
-            XDG_CONFIG_HOME=dirs["config"],
-            XDG_DATA_HOME=dirs["data"],
-            XDG_CACHE_HOME=dirs["cache"],
-            XDG_RUNTIME_DIR=dirs["runtime"],
-            TMPDIR=dirs["tmp"],
-            LANG="en_US.UTF-8",
-            QT_QPA_PLATFORM="xcb",
-            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-            ARDO_BOOTSTRAP_INDEX_URLS="http://127.0.0.1:1/simple/{package1}/",
-            ARDO_IP_LOOKUP_PRIMARY="http://127.0.0.1:1",
-            ARDO_IP_LOOKUP_FALLBACK="http://127.0.0.1:1",
-        )
-        for name in ("LC_ALL", "LANGUAGE", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
-            env.pop(name, None)
-        self.process = subprocess.Popen(
-            [path], env=env, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
-        )
-        self.app = atspi_probe.find_application(self.process.pid, timeout=30)
-        if self.app is None:
-            self.stop()
-            raise RuntimeError(f"{path} showed no accessible window within 30 s")
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                pass
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)  # the program or anything it left
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-        shutil.rmtree(self.scratch, ignore_errors=True)
-
-    def tree_text(self):
-        return "\n".join(f"{'  ' * d}{role}: {name}" for d, role, name in atspi_probe.tree(self.app))
-
-    def wait_for(self, role, name, present=True, timeout=10):
-        found = atspi_probe.wait_for(
-            lambda: (atspi_probe.find(self.app, name, role) is not None) == present, timeout=timeout
-        )
-        return bool(found)
-
-
-def _program(variable):
-    path = os.environ.get(variable, "")
-    if not path or not os.access(path, os.X_OK):
-        raise unittest.SkipTest(f"{variable} does not name a program")
-    if not os.environ.get("DISPLAY"):
-        raise RuntimeError("no DISPLAY: run in a session with a display (scripts/isolated-session)")
-    return path
-
-
 class ProgramWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.program = Program(_program("ARDO_PROGRAM"))
+        cls.program = Program(program_path("ARDO_PROGRAM"))
 
     @classmethod
     def tearDownClass(cls):
@@ -156,7 +87,7 @@ class PressThroughAtspiTest(unittest.TestCase):
     """A Qt Quick button pressed through its accessible action runs its click handler."""
 
     def test_press_runs_the_click_handler(self):
-        target = Program(_program("ARDO_ATSPI_TARGET"))
+        target = Program(program_path("ARDO_ATSPI_TARGET"))
         try:
             self.assertTrue(target.wait_for("push button", "Press me"), target.tree_text())
             self.assertTrue(atspi_probe.press(atspi_probe.find(target.app, "Press me", "push button")))

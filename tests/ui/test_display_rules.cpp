@@ -55,25 +55,28 @@ private Q_SLOTS:
     void latency_data() {
         QTest::addColumn<int>("delay");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("colour");
         const int slow = int(DelayClass::slow), fair = int(DelayClass::fair), fast = int(DelayClass::fast),
                   none = int(DelayClass::none);
-        QTest::newRow("unmeasured") << -1 << "-1" << none;
-        QTest::newRow("no value from a group test") << -2 << "-1" << none;
-        QTest::newRow("zero") << 0 << "0" << none;
-        QTest::newRow("1 halves to 0") << 1 << "0" << fast;
-        QTest::newRow("200") << 200 << "100" << fast;
-        QTest::newRow("201") << 201 << "100" << fair;
-        QTest::newRow("300") << 300 << "150" << fair;
-        QTest::newRow("400") << 400 << "200" << fair;
-        QTest::newRow("401") << 401 << "200" << slow;
-        QTest::newRow("-3 cut toward zero") << -3 << "-1" << none;
+        QTest::newRow("unmeasured") << -1 << "-1" << "-1" << none;
+        QTest::newRow("no value from a group test") << -2 << "-1" << "-1" << none;
+        QTest::newRow("zero") << 0 << "0" << "0" << none;
+        QTest::newRow("1 halves to 0") << 1 << "0" << "0 ms" << fast;
+        QTest::newRow("200") << 200 << "100" << "100 ms" << fast;
+        QTest::newRow("201") << 201 << "100" << "100 ms" << fair;
+        QTest::newRow("300") << 300 << "150" << "150 ms" << fair;
+        QTest::newRow("400") << 400 << "200" << "200 ms" << fair;
+        QTest::newRow("401") << 401 << "200" << "200 ms" << slow;
+        QTest::newRow("-3 cut toward zero") << -3 << "-1" << "-1" << none;
     }
     void latency() {
         QFETCH(int, delay);
         QFETCH(QString, text);
+        QFETCH(QString, name);
         QFETCH(int, colour);
         QCOMPARE(delayText(delay), text);
+        QCOMPARE(delayName(delay), name);
         QCOMPARE(int(delayClass(delay)), colour);
     }
 

@@ -17,6 +17,16 @@ add_test(NAME test_accessible_window
         /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_accessible_window.py -v)
 set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
     "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")
+# The shipped program reaches every page at every width, over X11 with pointer clicks
+# and in a headless Wayland desktop through the accessible actions.
+add_test(NAME test_navigation_x11
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session
+        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_navigation.py -v)
+add_test(NAME test_navigation_wayland
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session
+        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_navigation.py -v)
+set_tests_properties(test_navigation_x11 test_navigation_wayland PROPERTIES TIMEOUT 300
+    ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>")
 # The shop over a bootstrap index and backend on loopback.
 ardo_add_test(test_subscription_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_page.cpp
     LIBS Qt6::Quick)

@@ -13,6 +13,7 @@
 #include "state/preference_store.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -307,11 +308,13 @@ void User::validateOrderFor(bool payIfUnpaid, const QString &profileId) {
         validateOrder(payIfUnpaid, profile);
 }
 
-QVariant User::priceTabsFor(const QString &localeKey) const {
+QVariantList User::priceTabsFor(const QString &localeKey) const {
+    // A list, never null: Qt 6.4's compiled QML takes any list in a plain QVariant for
+    // null, and "tabs ?? []" then hides every tab.
     const ojson tabs = priceTabs(localeKey);
-    if (tabs.is_null())
+    if (!tabs.is_array())
         return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(tabs.dump())).toVariant();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(tabs.dump())).array().toVariantList();
 }
 
 // ---- Prices and payment methods ----

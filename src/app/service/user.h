@@ -153,7 +153,7 @@ public:
     Q_INVOKABLE void payOrderFor(const QString &profileId);
     Q_INVOKABLE void validateOrderFor(bool payIfUnpaid, const QString &profileId);
     // The plans of a locale key as the page's model: a list of {tab, item: [...]}.
-    Q_INVOKABLE QVariant priceTabsFor(const QString &localeKey) const;
+    Q_INVOKABLE QVariantList priceTabsFor(const QString &localeKey) const;
 
 Q_SIGNALS:
     // The user id, the device description or the announced version changed.

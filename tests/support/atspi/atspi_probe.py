@@ -37,6 +37,9 @@ def find_application(pid, timeout=20.0):
             try:
                 app = desktop.getChildAtIndex(i)
                 if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    # Read live: a cached interface list or state of a control that was
+                    # hidden when first seen (the bar of a wide window) goes stale.
+                    app.set_cache_mask(Atspi.Cache.NONE)
                     return app
             except GLib.Error:
                 continue  # an application that went away meanwhile
@@ -91,6 +94,13 @@ def tree(app, showing_only=True):
 
 def find(app, name, role=None, showing_only=True):
     """The first object named `name` (and of role `role`, e.g. "push button"), or None."""
+    found = find_all(app, name, role, showing_only)
+    return found[0] if found else None
+
+
+def find_all(app, name, role=None, showing_only=True):
+    """Every object named `name` (and of role `role`), in tree order."""
+    out = []
     for depth, obj in walk(app):
         if depth == 0:
             continue
@@ -101,8 +111,8 @@ def find(app, name, role=None, showing_only=True):
             continue
         if showing_only and not _showing(obj):
             continue
-        return obj
-    return None
+        out.append(obj)
+    return out
 
 
 def wait_for(condition, timeout=10.0):

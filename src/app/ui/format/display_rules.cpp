@@ -47,6 +47,12 @@ QString delayText(int delay) {
     return QString::number(delay / 2); // integer division cuts toward zero
 }
 
+QString delayName(int delay) {
+    if (delayClass(delay) == DelayClass::none)
+        return delayText(delay);
+    return delayText(delay) + QStringLiteral(" ms");
+}
+
 DelayClass delayClass(int delay) {
     if (delay > 400)
         return DelayClass::slow;

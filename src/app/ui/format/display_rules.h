@@ -19,6 +19,8 @@ QString formatBytes(std::int64_t bytes);
 
 // The latency figure: "-1" when unmeasured, otherwise half the delay cut toward zero.
 QString delayText(int delay);
+// What a screen reader says for the figure: with its unit when measured ("75 ms").
+QString delayName(int delay);
 
 enum class DelayClass { slow, fair, fast, none };
 // > 400 slow, 201..400 fair, 1..200 fast, everything else none.

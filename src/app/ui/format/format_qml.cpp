@@ -27,6 +27,9 @@ QString Format::formatBytes(double bytes) {
 QString Format::delayText(int delay) {
     return display::delayText(delay);
 }
+QString Format::delayName(int delay) {
+    return display::delayName(delay);
+}
 int Format::delayClass(int delay) {
     return static_cast<int>(display::delayClass(delay));
 }
@@ -68,8 +71,11 @@ QVariantMap Format::navMotion(double progress) {
             {QStringLiteral("barSize"), m.barSize},
             {QStringLiteral("barSlide"), m.barSlide}};
 }
-QList<int> Format::destinations(int coreStatus) {
-    return display::destinations(coreStatus == static_cast<int>(CoreStatus::running));
+QVariantList Format::destinations(int coreStatus) {
+    QVariantList out;
+    for (const int screen : display::destinations(coreStatus == static_cast<int>(CoreStatus::running)))
+        out.append(screen);
+    return out;
 }
 
 } // namespace ardo

@@ -28,6 +28,7 @@ public:
     Q_INVOKABLE static QString formatTime(int seconds);
     Q_INVOKABLE static QString formatBytes(double bytes);
     Q_INVOKABLE static QString delayText(int delay);
+    Q_INVOKABLE static QString delayName(int delay);
     Q_INVOKABLE static int delayClass(int delay);
     Q_INVOKABLE static QString nodeTitle(const QString &name, const QString &type, const QString &now,
                                          const QString &autoSelectLabel);
@@ -45,7 +46,9 @@ public:
     Q_INVOKABLE static int navLayout(double width);
     // {railSize, railSlide, barSize, barSlide} for a layout progress.
     Q_INVOKABLE static QVariantMap navMotion(double progress);
-    Q_INVOKABLE static QList<int> destinations(int coreStatus);
+    // A QVariantList, not QList<int>: the QML compiler of Qt 6.4 reads a QList<int>
+    // result as a single int, and the navigation then gets no destinations.
+    Q_INVOKABLE static QVariantList destinations(int coreStatus);
 
 private:
     Format() = default;

@@ -49,6 +49,9 @@ FocusScope {
             border.width: 1
             border.color: Colors.outlineVariant
             activeFocusOnTab: true
+            // Reached by Tab, so a screen reader announces it by the card's title.
+            Accessible.role: Accessible.Grouping
+            Accessible.name: frame.title
 
             Item {
                 id: body

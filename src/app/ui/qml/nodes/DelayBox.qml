@@ -19,7 +19,7 @@ AbstractButton {
     hoverEnabled: true
     text: Format.delayText(delay)
     Accessible.role: Accessible.Button
-    Accessible.name: isTesting ? L10n.loading : Format.delayText(delay)
+    Accessible.name: isTesting ? L10n.loading : Format.delayName(delay)
     Accessible.onPressAction: clicked()
     onClicked: GlobalProvider.testNode(name)
 

@@ -22,7 +22,8 @@ SettingRow {
     }
     ToolButton {
         objectName: "copyUserIdButton"
-        Accessible.name: L10n.copyUserIdTip
+        // The hover tip is the same in every language; the spoken name is the interface's.
+        Accessible.name: L10n.copyUserId
         Accessible.role: Accessible.Button
         Accessible.onPressAction: clicked()
         ToolTip.visible: hovered

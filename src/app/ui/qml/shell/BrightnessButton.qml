@@ -7,7 +7,8 @@ ToolButton {
     id: button
 
     objectName: "brightnessButton"
-    Accessible.name: L10n.toggleBrightness
+    // The hover tip is the same in every language; the spoken name is the interface's.
+    Accessible.name: L10n.brightnessName
     Accessible.role: Accessible.Button
     Accessible.onPressAction: clicked()
     ToolTip.visible: hovered

@@ -10,9 +10,20 @@ Item {
         objectName: "pageLoader"
         anchors.fill: parent
         active: Window.visibility !== Window.Hidden
-        // While shopping the shop takes the Profiles page's place.
-        sourceComponent: GlobalProvider.screenIndex === 1 && GlobalProvider.isShopping
-                         ? shop : [dashboard, profiles, settings, nodes][GlobalProvider.screenIndex] ?? dashboard
+        // While shopping the shop takes the Profiles page's place. Plain comparisons:
+        // Qt 6.4's compiled bindings pick nothing from an array of components.
+        sourceComponent: {
+            switch (GlobalProvider.screenIndex) {
+            case 1:
+                return GlobalProvider.isShopping ? shop : profiles;
+            case 2:
+                return settings;
+            case 3:
+                return nodes;
+            default:
+                return dashboard;
+            }
+        }
     }
 
     Component {

@@ -15,7 +15,7 @@ Page {
     property string selectedPlanId: ""
     // The tabs of the current language ({tab, item: [...]}); none when the price list
     // has no entry for it.
-    readonly property var plans: GlobalProvider.userAPI.priceTabsFor(GlobalProvider.localeKey) ?? []
+    readonly property var plans: GlobalProvider.userAPI.priceTabsFor(GlobalProvider.localeKey)
 
     // The selection is cleared before the purchase starts, whatever comes of it.
     function pay(tabIndex: int) {
@@ -71,7 +71,7 @@ Page {
 
                 objectName: "planList" + index
                 tabIndex: index
-                items: modelData.item ?? []
+                items: modelData.item
                 selectedPlanId: page.selectedPlanId
                 onPlanChosen: planId => page.selectedPlanId = planId
                 onPayPressed: page.pay(tabIndex)
