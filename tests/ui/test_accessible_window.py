@@ -42,6 +42,12 @@ PRESSES = [
     ("page tab", "Profiles", ("shows", "push button", "Shop")),
     ("push button", "Add", ("shows", "text", "URL")),
     ("push button", "Back", ("shows", "push button", "Shop")),
+    # The drop-downs open on a press and their entries are chosen by name.
+    ("page tab", "Settings", ("shows", "combo box", "Theme")),
+    ("combo box", "Theme", ("shows", "list item", "dark")),
+    ("list item", "dark", ("gone",)),
+    ("combo box", "Language", ("shows", "list item", "中文(简体)")),
+    ("list item", "中文(简体)", ("shows", "page tab", "设置")),
 ]
 
 

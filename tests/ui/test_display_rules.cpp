@@ -55,20 +55,20 @@ private Q_SLOTS:
     void latency_data() {
         QTest::addColumn<int>("delay");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("colour");
+        QTest::addColumn<QString>("name");
         const int slow = int(DelayClass::slow), fair = int(DelayClass::fair), fast = int(DelayClass::fast),
                   none = int(DelayClass::none);
-        QTest::newRow("unmeasured") << -1 << "-1" << "-1" << none;
-        QTest::newRow("no value from a group test") << -2 << "-1" << "-1" << none;
-        QTest::newRow("zero") << 0 << "0" << "0" << none;
-        QTest::newRow("1 halves to 0") << 1 << "0" << "0 ms" << fast;
-        QTest::newRow("200") << 200 << "100" << "100 ms" << fast;
-        QTest::newRow("201") << 201 << "100" << "100 ms" << fair;
-        QTest::newRow("300") << 300 << "150" << "150 ms" << fair;
-        QTest::newRow("400") << 400 << "200" << "200 ms" << fair;
-        QTest::newRow("401") << 401 << "200" << "200 ms" << slow;
-        QTest::newRow("-3 cut toward zero") << -3 << "-1" << "-1" << none;
+        QTest::newRow("unmeasured") << -1 << "-1" << none << "-1";
+        QTest::newRow("no value from a group test") << -2 << "-1" << none << "-1";
+        QTest::newRow("zero") << 0 << "0" << none << "0";
+        QTest::newRow("1 halves to 0") << 1 << "0" << fast << "0 ms";
+        QTest::newRow("200") << 200 << "100" << fast << "100 ms";
+        QTest::newRow("201") << 201 << "100" << fair << "100 ms";
+        QTest::newRow("300") << 300 << "150" << fair << "150 ms";
+        QTest::newRow("400") << 400 << "200" << fair << "200 ms";
+        QTest::newRow("401") << 401 << "200" << slow << "200 ms";
+        QTest::newRow("-3 cut toward zero") << -3 << "-1" << none << "-1";
     }
     void latency() {
         QFETCH(int, delay);

@@ -130,6 +130,7 @@ class L10n : public QObject {
     Q_PROPERTY(QString copyUserIdTip READ get_copyUserIdTip NOTIFY languageChanged)
     Q_PROPERTY(QString copyUserId READ get_copyUserId NOTIFY languageChanged)
     Q_PROPERTY(QString brightnessName READ get_brightnessName NOTIFY languageChanged)
+    Q_PROPERTY(QString updateName READ get_updateName NOTIFY languageChanged)
     Q_PROPERTY(QString language READ get_language NOTIFY languageChanged)
     Q_PROPERTY(QString back READ get_back NOTIFY languageChanged)
     Q_PROPERTY(QString recheckOrder READ get_recheckOrder NOTIFY languageChanged)
@@ -254,6 +255,7 @@ public:
     QString get_copyUserIdTip() const { return appLocalizations().copyUserIdTip(); }
     QString get_copyUserId() const { return appLocalizations().copyUserId(); }
     QString get_brightnessName() const { return appLocalizations().brightnessName(); }
+    QString get_updateName() const { return appLocalizations().updateName(); }
     QString get_language() const { return appLocalizations().language(); }
     QString get_back() const { return appLocalizations().back(); }
     QString get_recheckOrder() const { return appLocalizations().recheckOrder(); }

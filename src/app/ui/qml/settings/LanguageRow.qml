@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import ArdoVPN.App
 
 // "Language": the closed face shows the stored text itself (a platform locale on a
@@ -10,7 +9,7 @@ SettingRow {
     title: L10n.language
     hoverEnabled: false
 
-    ComboBox {
+    ChoiceBox {
         id: box
         objectName: "languageBox"
         model: [

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import ArdoVPN.App
 
 // "Theme": light or dark.
@@ -9,7 +8,7 @@ SettingRow {
     title: L10n.theme
     hoverEnabled: false
 
-    ComboBox {
+    ChoiceBox {
         objectName: "themeBox"
         model: ["light", "dark"]
         currentIndex: GlobalProvider.useDarkMode ? 1 : 0

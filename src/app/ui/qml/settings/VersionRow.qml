@@ -29,7 +29,8 @@ SettingRow {
     ToolButton {
         objectName: "updateButton"
         visible: row.offered && !row.busy
-        Accessible.name: L10n.updateTip
+        // The hover tip is the same in every language; the spoken name is the interface's.
+        Accessible.name: L10n.updateName
         Accessible.role: Accessible.Button
         Accessible.onPressAction: clicked()
         ToolTip.visible: hovered
