@@ -262,7 +262,10 @@ private Q_SLOTS:
         QTest::newRow("close zh_CN") << "zh_CN" << 0 << QByteArray("closeButton") << "关闭" << button;
         QTest::newRow("ipv6") << "en_US" << 2 << QByteArray("ipv6Switch") << "IPv6"
                               << int(QAccessible::CheckBox);
-        QTest::newRow("copy id") << "en_US" << 2 << QByteArray("copyUserIdButton") << "复制用户ID" << button;
+        QTest::newRow("copy id en") << "en_US" << 2 << QByteArray("copyUserIdButton") << "Copy User ID"
+                                    << button;
+        QTest::newRow("copy id zh_HK")
+            << "zh_HK" << 2 << QByteArray("copyUserIdButton") << "複製用戶 ID" << button;
         QTest::newRow("clean zh_HK") << "zh_HK" << 2 << QByteArray("cleanButton") << "清除快取" << button;
     }
     void accessibleNames() {
