@@ -38,9 +38,9 @@ class ArdoctlConnectTest : public QObject {
     }
 
 private Q_SLOTS:
+    // Exit codes and bad sources need no privilege; connecting does (the tunnel
+    // manager runs the core as root here), and those cases skip without it.
     void initTestCase() {
-        if (geteuid() != 0)
-            QSKIP("the tunnel manager runs the core as root here");
         keepEndpointsOnLoopback();
         m_ruleSets = std::make_unique<RuleSetServer>();
         QVERIFY(m_ruleSets->ok());
@@ -58,6 +58,8 @@ private Q_SLOTS:
     }
 
     void connectsCommandsAndStops() {
+        if (geteuid() != 0)
+            QSKIP("the tunnel manager runs the core as root here");
         QProcess p;
         p.start(QStringLiteral(ARDOCTL_PATH),
                 {QStringLiteral("connect"), nodeFile(), QStringLiteral("--state"),
@@ -84,6 +86,8 @@ private Q_SLOTS:
     // Where the network silently drops the service's bootstrap pages, each page runs
     // into its time-out one after another; connecting does not wait for them.
     void connectsWhileServicePagesHang() {
+        if (geteuid() != 0)
+            QSKIP("the tunnel manager runs the core as root here");
         LocalServer dropping(LocalServer::Mode::Hold);
         QStringList pages;
         for (int i = 0; i < 10; ++i)
@@ -110,6 +114,8 @@ private Q_SLOTS:
     // In a network namespace of its own the machine has no connection but loopback:
     // connecting says so instead of starting the core.
     void withoutANetworkConnectionSaysSo() {
+        if (geteuid() != 0)
+            QSKIP("the tunnel manager runs the core as root here");
         QProcess p;
         p.start(QStringLiteral("unshare"),
                 {QStringLiteral("--net"), QStringLiteral(ARDOCTL_PATH), QStringLiteral("connect"), nodeFile(),

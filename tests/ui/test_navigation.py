@@ -15,6 +15,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
@@ -106,8 +107,11 @@ class NavigationTest(unittest.TestCase):
                         frame = extents(program.frame())
                         for tab in atspi_probe.find_all(program.app, name, "page tab"):
                             # A page is a page tab of the same name too; a destination is small.
-                            if extents(tab)[3] <= 100 and layout_of(frame, extents(tab)) == layout:
-                                return tab
+                            box = extents(tab)
+                            if box[3] <= 100 and layout_of(frame, box) == layout:
+                                # Still sliding or growing? A click must land where it stays.
+                                time.sleep(0.2)
+                                return tab if extents(tab) == box else None
                         return None
                     tab = wait_until(placed, timeout=10)
                     self.assertIsNotNone(tab, f"no destination {name!r} in the {layout} at {width} px in:\n"

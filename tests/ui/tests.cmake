@@ -27,6 +27,9 @@ add_test(NAME test_navigation_wayland
         /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_navigation.py -v)
 set_tests_properties(test_navigation_x11 test_navigation_wayland PROPERTIES TIMEOUT 300
     ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>")
+# A skipped Python case is a skip of the whole entry, not a pass.
+set_tests_properties(test_accessible_window test_navigation_x11 test_navigation_wayland PROPERTIES
+    SKIP_REGULAR_EXPRESSION "skipped=")
 # The shop over a bootstrap index and backend on loopback.
 ardo_add_test(test_subscription_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_page.cpp
     LIBS Qt6::Quick)

@@ -13,5 +13,5 @@ ardo_add_test(test_notice_service SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_notice_
 ardo_add_test(test_secret_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secret_store.cpp
     ENV "ARDO_EXPECT_SECRET_SERVICE=1")
 add_test(NAME test_secret_store_without_service COMMAND test_secret_store)
-set_tests_properties(test_secret_store_without_service PROPERTIES ENVIRONMENT
+set_tests_properties(test_secret_store_without_service PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : " ENVIRONMENT
     "ARDO_EXPECT_SECRET_SERVICE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardo-no-bus")
