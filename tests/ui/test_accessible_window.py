@@ -11,13 +11,12 @@ on the way out.
 """
 
 import os
-import signal
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
-from program import Program, program_path  # noqa: E402
+from program import Program, ProgramTestCase, main_within, program_path  # noqa: E402
 
 WHOLE_TEST_SECONDS = 150
 
@@ -51,23 +50,7 @@ PRESSES = [
 ]
 
 
-class Timeout(Exception):
-    pass
-
-
-def _on_alarm(signum, frame):
-    raise Timeout(f"the test took longer than {WHOLE_TEST_SECONDS} s")
-
-
-class ProgramWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.program = Program(program_path("ARDO_PROGRAM"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-
+class ProgramWindowTest(ProgramTestCase):
     def test_controls_are_reachable_by_name(self):
         for role, name in EXPECTED:
             with self.subTest(role=role, name=name):
@@ -76,8 +59,6 @@ class ProgramWindowTest(unittest.TestCase):
                 )
 
     def test_pressing_a_control_works(self):
-        if not PRESSES:
-            self.skipTest("the opening window has no control to press yet")
         for role, name, effect in PRESSES:
             with self.subTest(role=role, name=name):
                 self.assertTrue(self.program.wait_for(role, name), f"no {role} named {name!r}")
@@ -104,7 +85,4 @@ class PressThroughAtspiTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    # Whatever hangs, the test ends by itself (the programs are still stopped).
-    signal.signal(signal.SIGALRM, _on_alarm)
-    signal.alarm(WHOLE_TEST_SECONDS)
-    unittest.main()
+    main_within(WHOLE_TEST_SECONDS)

@@ -12,15 +12,13 @@ error fails the test.
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
-from program import Program, program_path, wait_until  # noqa: E402
+from program import ProgramTestCase, main_within, wait_until  # noqa: E402
 
 WHOLE_TEST_SECONDS = 240
 WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
@@ -39,14 +37,6 @@ HEIGHT = 800
 
 # Lines Qt's QML engine writes for a binding or a type that failed.
 QML_WARNING = re.compile(r"(qrc:|\.qml:\d+|TypeError|ReferenceError|Unable to assign|QML \w+:)")
-
-
-class Timeout(Exception):
-    pass
-
-
-def _on_alarm(signum, frame):
-    raise Timeout(f"the test took longer than {WHOLE_TEST_SECONDS} s")
 
 
 def extents(obj):
@@ -86,15 +76,7 @@ def press(obj):
     return True
 
 
-class NavigationTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.program = Program(program_path("ARDO_PROGRAM"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-
+class NavigationTest(ProgramTestCase):
     def test_every_page_at_every_width(self):
         program = self.program
         for width, layout in WIDTHS:
@@ -126,6 +108,4 @@ class NavigationTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGALRM, _on_alarm)
-    signal.alarm(WHOLE_TEST_SECONDS)
-    unittest.main()
+    main_within(WHOLE_TEST_SECONDS)

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 import atspi_probe
 
@@ -112,3 +113,27 @@ def wait_until(condition, timeout=10.0):
         if answer or time.monotonic() >= deadline:
             return answer
         time.sleep(0.05)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Test cases sharing one start of the program that ARDO_PROGRAM names."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program(program_path("ARDO_PROGRAM"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+
+
+def main_within(seconds):
+    """unittest.main, ended by itself after `seconds` whatever hangs (the programs are
+    still stopped on the way out)."""
+
+    def on_alarm(signum, frame):
+        raise TimeoutError(f"the test took longer than {seconds} s")
+
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(seconds)
+    unittest.main()
