@@ -11,6 +11,8 @@ ComboBox {
     Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
 
     delegate: ItemDelegate {
+        id: entry
+
         required property var modelData
         required property int index
 
@@ -21,7 +23,7 @@ ComboBox {
         Accessible.onPressAction: clicked()
 
         contentItem: Label {
-            text: parent.text
+            text: entry.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
