@@ -153,17 +153,21 @@ private Q_SLOTS:
     void freePlanConnects() {
         QVERIFY(m_free);
         m_store->setUsingProfileId(m_free->id());
+        QSignalSpy asked(m_store->consentQuestion(), &PendingQuestion::asked);
         connect(m_store->consentQuestion(), &PendingQuestion::asked, this,
                 [this] { m_store->consentQuestion()->answer(true); });
-        // The first connect installs the tunnel profile, the second starts the core.
+        // A fresh machine: the first connect asks for consent once and installs the
+        // tunnel profile without starting; the user connects again and the core starts.
+        QVERIFY(QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
         const auto first = waitOutcome(m_store->enable());
         QVERIFY(first.value);
-        if (first.value->isFailure()) {
-            QTRY_VERIFY(!QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
-            const auto second = waitOutcome(m_store->enable());
-            QVERIFY2(second.value && !second.value->isFailure(),
-                     qPrintable(NoticeService::instance()->text()));
-        }
+        QVERIFY(first.value->isFailure());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(m_store->coreStatus(), CoreStatus::stopped);
+        QTRY_VERIFY(!QCoro::waitFor(m_store->coreHandler->isVPNInstalled()).isFailure());
+        const auto second = waitOutcome(m_store->enable());
+        QVERIFY2(second.value && !second.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        QCOMPARE(asked.size(), 1);
         QCOMPARE(m_store->coreStatus(), CoreStatus::running);
         const int before = m_freeProxy->connectionsTo(m_host->hostPort());
         QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
