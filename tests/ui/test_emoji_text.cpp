@@ -1,6 +1,7 @@
 // EmojiText drawn in a real window under the virtual display: the emoji runs come out
 // in colour and the text runs do not, a name's markup characters are shown as typed,
 // and a line too long for its width ends in an ellipsis.
+#include "support/program_qml.h"
 #include "support/temp_state.h"
 #include "ui/theme/fonts.h"
 
@@ -60,8 +61,7 @@ class EmojiTextTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         registerFontAliases();
-        Fonts::instance()->follow(false, QStringLiteral("en_US"));
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        test::setUpLikeTheProgram(m_engine);
         QQmlComponent component(&m_engine);
         component.setData(kWindow, QUrl(QStringLiteral("file:///ardo-test-emoji-text.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));

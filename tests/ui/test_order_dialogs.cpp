@@ -2,6 +2,7 @@
 // answered with real mouse clicks and keys: what each gesture answers, and that the
 // plan's name (it comes from the service) is shown as plain text.
 #include "state/pending_question.h"
+#include "support/program_qml.h"
 #include "support/quick_items.h"
 
 #include <QQmlComponent>
@@ -74,7 +75,7 @@ private Q_SLOTS:
     }
 
     void initTestCase() {
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        test::setUpLikeTheProgram(m_engine);
         QQmlComponent component(&m_engine);
         component.setData(kWindow, QUrl(QStringLiteral("file:///ardo-test-window.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));

@@ -3,6 +3,7 @@
 #include "l10n/l10n_qml.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
+#include "support/program_qml.h"
 #include "support/temp_state.h"
 #include "ui/window_controller.h"
 
@@ -19,7 +20,7 @@ private Q_SLOTS:
     void qmlSeesTheProcessObjects() {
         test::TempState state;
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        test::setUpLikeTheProgram(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQml\n"
                           "import ArdoVPN.App\n"

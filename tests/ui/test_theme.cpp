@@ -1,6 +1,7 @@
 // The colour roles the pages read, their fade between light and dark, and the fonts
 // each theme and language get.
 #include "state/global_provider.h"
+#include "support/program_qml.h"
 #include "support/temp_state.h"
 #include "ui/theme/fonts.h"
 #include "ui/theme/palette.h"
@@ -75,7 +76,7 @@ class ThemeTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        test::setUpLikeTheProgram(m_engine);
         // Expressions in this object's context see the module's singletons.
         QQmlComponent component(&m_engine);
         // The imports of a page: QtQuick's own types must not hide the palette.
