@@ -168,9 +168,9 @@ private Q_SLOTS:
         QCOMPARE(m_store->screenIndex(), 0);
         QTRY_VERIFY(!m_main.item("destination3"));
         QTRY_COMPARE(connectLabel(), QStringLiteral("Start"));
+        // Ignored while stopped: the choice is refused before any request is made.
         const ClashModeType before = m_store->routeType();
         QVERIFY(m_main.click("mode1"));
-        QTest::qWait(100);
         QCOMPARE(m_store->routeType(), before);
     }
 

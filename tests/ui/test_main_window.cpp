@@ -99,12 +99,23 @@ private Q_SLOTS:
             QCOMPARE(m_main.item(cell)->property("valueText").toString(), QStringLiteral("-"));
         QVERIFY(m_main.shown("remoteStopped"));
         QVERIFY(!m_main.shown("speedGraph"));
-        // The mode selector ignores a choice while the core is stopped.
-        const ClashModeType before = m_store->routeType();
+    }
+
+    // The mode selector ignores a choice while the core is stopped and takes it while
+    // it runs (the choice is made synchronously up to the control API's request).
+    void modeSelectorOnlyWhileRunning() {
+        QCOMPARE(m_store->screenIndex(), 0);
+        QCOMPARE(m_store->routeType(), ClashModeType::rules);
         QVERIFY(m_main.click("mode2"));
-        QTest::qWait(50);
-        QCOMPARE(m_store->routeType(), before);
-        QVERIFY(m_main.item(QStringLiteral("mode%1").arg(int(before)))->property("checked").toBool());
+        QCOMPARE(m_store->routeType(), ClashModeType::rules);
+        QVERIFY(m_main.item("mode0")->property("checked").toBool());
+        m_store->setCoreStatus(CoreStatus::running);
+        QVERIFY(m_main.click("mode2"));
+        QCOMPARE(m_store->routeType(), ClashModeType::direct);
+        QTRY_VERIFY(m_main.item("mode2")->property("checked").toBool());
+        QVERIFY(!m_main.item("mode0")->property("checked").toBool());
+        m_store->setCoreStatus(CoreStatus::stopped);
+        m_store->setRouteType(ClashModeType::rules);
     }
 
     // Busy (a profile loading or the core starting): pressing does nothing at all.
