@@ -18,3 +18,9 @@ target_compile_definitions(test_link_import_e2e PRIVATE ARDO_PROGRAM="$<TARGET_F
     ARDO_DESKTOP_FILE="${PROJECT_SOURCE_DIR}/src/host/linux/ardo-vpn.desktop")
 add_dependencies(test_link_import_e2e Ardo_VPN)
 ardo_add_test(test_profiles_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)
+# The real program from outside: a link, Start and a node card over the accessibility
+# bus, Exit through a stand-in panel's tray menu.
+ardo_add_test(test_program_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_program_e2e.cpp LIBS ArdoHost SERIAL)
+target_compile_definitions(test_program_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
+    ARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(test_program_e2e Ardo_VPN)

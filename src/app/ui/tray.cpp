@@ -21,9 +21,12 @@ void Tray::setup() {
     m_exit = m_menu.addAction(QString());
     connect(m_show, &QAction::triggered, WindowController::instance(), &WindowController::showWindow);
     connect(m_exit, &QAction::triggered, this, [this] { destopQuit(); });
-    // Left and right presses both pop the menu.
+    // The context menu is handed to the tray: a status-notifier host (KDE, GNOME's
+    // extensions, any Wayland session) draws it from its D-Bus export, where a menu
+    // popped up by the program itself does not open. A left press pops it too.
+    m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+        if (reason == QSystemTrayIcon::Trigger)
             m_menu.popup(QCursor::pos());
     });
     connect(L10n::instance(), &L10n::languageChanged, this, &Tray::retranslate);

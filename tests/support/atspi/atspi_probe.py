@@ -7,6 +7,7 @@ by itself. Needs python3-pyatspi and at-spi2-core.
 
     atspi_probe.py list PID            the accessible tree: one "role: name" a line
     atspi_probe.py press PID NAME      does the default action of the object NAME
+    atspi_probe.py wait PID NAME       exits 0 once an object NAME is on screen
 
 As a module: find_application, tree, find, wait_for, press.
 """
@@ -156,6 +157,12 @@ def main(argv):
     press_cmd.add_argument("pid", type=int)
     press_cmd.add_argument("name")
     press_cmd.add_argument("--role", help='e.g. "push button"')
+    press_cmd.add_argument("--timeout", type=float, default=0, help="wait this long for it to appear")
+    wait_cmd = sub.add_parser("wait", help="wait until an object is on screen")
+    wait_cmd.add_argument("pid", type=int)
+    wait_cmd.add_argument("name")
+    wait_cmd.add_argument("--role", help='e.g. "push button"')
+    wait_cmd.add_argument("--timeout", type=float, default=10)
     args = parser.parse_args(argv)
 
     app = find_application(args.pid)
@@ -166,10 +173,12 @@ def main(argv):
         for depth, role, name in tree(app, showing_only=not args.all):
             print(f"{'  ' * depth}{role}: {name}")
         return 0
-    obj = find(app, args.name, args.role)
+    obj = wait_for(lambda: find(app, args.name, args.role), timeout=args.timeout)
     if obj is None:
         print(f"atspi_probe: nothing named {args.name!r} on screen", file=sys.stderr)
         return 1
+    if args.command == "wait":
+        return 0
     if not press(obj):
         print(f"atspi_probe: {args.name!r} could not be pressed", file=sys.stderr)
         return 1
