@@ -98,16 +98,20 @@ private Q_SLOTS:
         QFile::setPermissions(runtime.path(), QFileDevice::Permissions(0x7755));
         QCOMPARE(chown(QFile::encodeName(runtime.path()).constData(), kOtherUid, kOtherUid), 0);
         const test::ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        // Either no hand-off at all or a private fallback of this user, never that folder.
+        // A private fallback of this user, never that folder, and the hand-off still works.
         const QString name = singleInstanceName();
-        if (!name.isEmpty()) {
-            const QFileInfo folder(QFileInfo(name).absolutePath());
-            QVERIFY(folder.absoluteFilePath() != QDir(runtime.path()).absolutePath());
-            QCOMPARE(folder.ownerId(), getuid());
-            QCOMPARE(folder.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
-        }
-        SingleInstance lone(name);
-        QVERIFY(lone.claim({}));
+        QVERIFY(!name.isEmpty());
+        const QFileInfo folder(QFileInfo(name).absolutePath());
+        QVERIFY(folder.absoluteFilePath() != QDir(runtime.path()).absolutePath());
+        QCOMPARE(folder.ownerId(), getuid());
+        QCOMPARE(folder.permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+        SingleInstance first(name);
+        QVERIFY(first.claim({}));
+        QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+        SingleInstance second(name);
+        QVERIFY(!second.claim({QStringLiteral("--show")}));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList{QStringLiteral("--show")});
     }
 
     void peersOfAnotherUidAreRefused_data() {
