@@ -24,3 +24,7 @@ ardo_add_test(test_program_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_program_e2
 target_compile_definitions(test_program_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
     ARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(test_program_e2e Ardo_VPN)
+# Host names through the mixed inbound: where each is resolved, per mode and DNS setting.
+ardo_add_test(test_mixed_dns_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_mixed_dns_e2e.cpp LIBS ArdoHost SERIAL)
+target_compile_definitions(test_mixed_dns_e2e PRIVATE
+    ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py")
