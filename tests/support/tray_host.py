@@ -10,6 +10,7 @@ item, and answers each line on its standard input:
     click LABEL      activates the menu entry LABEL of the newest item: "clicked" or
                      "error: ..."
     tooltip          the newest item's tooltip title: "tooltip TEXT"
+    activate         a left press on the newest item's icon: "activated"
 
 It ends when its standard input closes. Needs python3-gi.
 """
@@ -109,6 +110,14 @@ def on_line(channel, condition):
     try:
         if command == "click":
             say(click(argument))
+        elif command == "activate":
+            if not items:
+                say("error: no item registered")
+            else:
+                service, obj = items[-1]
+                bus.call_sync(service, obj, "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)),
+                              None, Gio.DBusCallFlags.NONE, 5000, None)
+                say("activated")
         elif command == "tooltip":
             say("tooltip " + item_property("ToolTip")[2])
         else:

@@ -23,10 +23,16 @@ void Tray::setup() {
     connect(m_exit, &QAction::triggered, this, [this] { destopQuit(); });
     // The context menu is handed to the tray: a status-notifier host (KDE, GNOME's
     // extensions, any Wayland session) draws it from its D-Bus export, where a menu
-    // popped up by the program itself does not open. A left press pops it too.
+    // popped up by the program itself does not open. A left press pops it too, except
+    // under Wayland, which refuses a menu without a parent window: there it shows the
+    // window, from which everything the menu offers is reachable.
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            WindowController::instance()->showWindow();
+        else
             m_menu.popup(QCursor::pos());
     });
     connect(L10n::instance(), &L10n::languageChanged, this, &Tray::retranslate);

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""The tray as a desktop panel uses it, through the status-notifier protocol on the
+session bus (a stand-in panel, tests/support/tray_host.py): the program registers its
+icon, the panel draws the menu the program exports, a press on the icon brings a
+hidden window back, and Exit in the menu ends the program. CTest runs it under X11 and
+under Wayland, where a menu the program pops up itself would be refused.
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
+import atspi_probe  # noqa: E402
+from program import Program, main_within, program_path, wait_until  # noqa: E402
+
+WHOLE_TEST_SECONDS = 120
+TRAY_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "tray_host.py")
+
+
+class Panel:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", TRAY_HOST], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        assert self.read() == "ready"
+
+    def read(self):
+        return self.process.stdout.readline().strip()
+
+    def ask(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return self.read()
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+class TrayTest(unittest.TestCase):
+    def test_menu_and_icon_through_the_panel(self):
+        panel = Panel()
+        program = Program(program_path("ARDO_PROGRAM"))
+        try:
+            self.assertTrue(panel.read().startswith("registered "))
+            self.assertEqual(panel.ask("tooltip"), "tooltip Ardo-VPN: Stopped")
+            # Closing only hides the window; a press on the icon brings it back.
+            self.assertTrue(program.wait_for("push button", "Close"))
+            self.assertTrue(atspi_probe.press(program.find("push button", "Close")))
+            self.assertTrue(program.wait_for("push button", "Start", present=False), program.tree_text())
+            self.assertEqual(panel.ask("activate"), "activated")
+            if not os.environ.get("WAYLAND_DISPLAY"):
+                # Under X11 the press pops the tray menu up at the pointer, with the
+                # keyboard's focus (Qt leaves popups out of the accessible tree):
+                # Show is its first entry.
+                def menu_shown():
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)],
+                                           capture_output=True, text=True)
+                    return found.stdout.strip() != ""  # the window is hidden: only the menu
+                self.assertTrue(wait_until(menu_shown), "no tray menu popped up")
+                subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+            self.assertTrue(program.wait_for("push button", "Start"), program.tree_text())
+            # Exit in the menu the panel draws ends the program.
+            self.assertEqual(panel.ask("click Exit"), "clicked")
+            self.assertEqual(program.process.wait(timeout=30), 0)
+        finally:
+            program.stop()
+            panel.stop()
+
+
+if __name__ == "__main__":
+    main_within(WHOLE_TEST_SECONDS)
