@@ -240,7 +240,7 @@ void ClashConversionTest::proxyToOutbound_data() {
         << "{name: a, type: vless, server: h, port: 80, uuid: " + uuid +
                ", network: ws, ws-opts: {path: /u, headers: {Host: c.example}, v2ray-http-upgrade: true}}"
         << R"({"uuid":")" + uuid +
-               R"(","type":"vless","tag":"a","transport":{"path":"/u","host":"c.example","type":"httpupgrade"},"tls":{"enabled":true},"server":"h","server_port":80})";
+               R"(","type":"vless","tag":"a","transport":{"path":"/u","host":"c.example","type":"httpupgrade"},"server":"h","server_port":80})";
     QTest::newRow("merge keys fill a proxy")
         << j("{name: a, type: ss, server: h, port: 1, <<: {cipher: none, password: pw, port: 9}}")
         << j(R"({"method":"none","password":"pw","type":"shadowsocks","tag":"a","server":"h","server_port":1})");

@@ -221,7 +221,11 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
     reserveEntries(setting, 8);
     std::string tlsType = "none";
     ojson tls = ojson::object();
-    if (oneOf(protocol, {"trojan", "hysteria2", "hysteria", "tuic", "vless"}) ||
+    // Trojan and the QUIC kinds always run over TLS. VLESS, as Clash reads it, only
+    // with "tls: true" or Reality: forcing TLS on a plain VLESS node breaks every
+    // handshake with its server.
+    const bool reality = find(proxy, "reality-opts") || find(proxy, "reality-opt");
+    if (oneOf(protocol, {"trojan", "hysteria2", "hysteria", "tuic"}) || (protocol == "vless" && reality) ||
         looseBool(find(proxy, "tls")).value_or(false)) {
         // The core has no TLS layer for these.
         if (protocol == "shadowsocks" || protocol == "socks")
