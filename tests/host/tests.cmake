@@ -6,3 +6,10 @@ ardo_add_test(test_tunnel_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tunnel_cor
 # Drops CAP_NET_ADMIN from its own bounding set first, so it runs alone in its process.
 ardo_add_test(test_tunnel_unprivileged SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tunnel_unprivileged.cpp
     LIBS ArdoHost)
+# The desktop's proxy given back, as the ordinary test account in a Wayland desktop
+# (the core refuses to touch it as root).
+ardo_add_test(test_desktop_proxy SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_desktop_proxy.cpp SERIAL
+    WRAP bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session)
+target_compile_definitions(test_desktop_proxy PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>"
+    ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>")
+add_dependencies(test_desktop_proxy ardoctl Ardo_VPN)

@@ -149,7 +149,7 @@ void NativeChannelHandler::handle(const QString &method, const QVariant &argumen
 NativeChannelHandler *NativeChannelHandler::registerWith(MethodChannel *channel) {
     static NativeChannelHandler handler;
     // The connection is made here, on the main thread, whose end the core follows.
-    TunnelConnection::shared();
+    TunnelConnection::shared()->repairDesktopProxy();
     channel->setMethodCallHandler(&handler);
     return &handler;
 }

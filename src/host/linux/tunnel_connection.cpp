@@ -1,5 +1,6 @@
 #include "linux/tunnel_connection.h"
 
+#include "linux/desktop_proxy.h"
 #include "linux/elevated_core.h"
 #include "platform/app_paths.h"
 #include "platform/child_process.h"
@@ -220,15 +221,25 @@ void appendToLog(const QString &path, const QByteArray &data, qint64 bound) {
     }
 }
 
-QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
+// The pid an earlier run recorded for its core; 0 when there is none.
+qint64 recordedCorePid(const QString &pidFile) {
     QFile file(pidFile);
     if (!file.open(QIODevice::ReadOnly))
-        co_return false;
+        return 0;
     bool ok = false;
     const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
-    file.close();
+    return ok && pid > 1 && pid != QCoreApplication::applicationPid() ? pid : 0;
+}
+
+bool leftoverCoreRuns(const QString &pidFile, const QString &corePath) {
+    const qint64 pid = recordedCorePid(pidFile);
+    return pid > 0 && processAlive(pid) && isCoreProcess(pid, corePath);
+}
+
+QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
+    const qint64 pid = recordedCorePid(pidFile);
     QFile::remove(pidFile);
-    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid())
+    if (pid == 0)
         co_return false;
     const UniqueFd pinned{::pidfd_open(pid_t(pid), 0)};
     const int pidfd = pinned.fd;
@@ -318,6 +329,9 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
     if (corePath.isEmpty())
         throw TunnelError("the sing-box core was not found (set ARDO_CORE_PATH)");
     co_await core_launch::endLeftoverCore(pidFilePath(), corePath);
+    // A leftover that had to be killed could not give the desktop's proxy back.
+    if (const int port = desktop_proxy::remembered(); port > 0 && !m_process)
+        co_await desktop_proxy::restore(port);
 
     const QString text = options.value(QStringLiteral("Config")).toString();
     // A text that is not JSON goes to the core unchanged; its own error is the answer.
@@ -334,6 +348,7 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
     bool proxyDropped = false;
     if (parsed && !core_launch::systemProxyUsable(QProcessEnvironment::systemEnvironment()))
         proxyDropped = core_launch::dropSystemProxy(config);
+    m_desktopProxyPort = parsed && !proxyDropped ? desktop_proxy::requestedPort(config) : 0;
     const QString controller = parsed ? controllerOf(config, "external_controller") : QString();
     const QString secret = parsed ? controllerOf(config, "secret") : QString();
 
@@ -356,6 +371,7 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
             co_await qCoro(this, &TunnelConnection::statusChanged, left);
         }
         if (m_status == TunnelStatus::connected || m_status == TunnelStatus::connecting) {
+            desktop_proxy::remember(m_desktopProxyPort);
             if (proxyDropped)
                 showSnack(systemProxyNotice(), false, true);
             co_return;
@@ -366,6 +382,7 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
         if (attempt == 0 && parsed && !proxyDropped &&
             m_exitText.contains(QLatin1String("set system proxy")) && core_launch::dropSystemProxy(config)) {
             proxyDropped = true;
+            m_desktopProxyPort = 0;
             continue;
         }
         throw TunnelError(m_exitText.toStdString());
@@ -520,7 +537,20 @@ void TunnelConnection::onFinished(QProcess *process, int exitCode, QProcess::Exi
     m_process = nullptr;
     QFile::remove(pidFilePath());
     m_lock.release();
+    // After a clean stop the core has put the desktop's proxy back already; after a
+    // kill or a crash this does, within the time the tools take.
+    if (const int port = std::exchange(m_desktopProxyPort, 0); port > 0)
+        desktop_proxy::restore(port);
     setStatus(TunnelStatus::disconnected);
+}
+
+QCoro::Task<> TunnelConnection::repairDesktopProxy() {
+    // What a run killed together with its core left: the desktop still points at a
+    // port nobody serves. A core of that run still running gives it back itself.
+    const int port = desktop_proxy::remembered();
+    if (port == 0 || m_process || core_launch::leftoverCoreRuns(pidFilePath(), settings::corePath()))
+        co_return;
+    co_await desktop_proxy::restore(port);
 }
 
 } // namespace ardo::host

@@ -77,6 +77,9 @@ public:
     void stopTunnel();
     // Ends the core at once (SIGKILL) and waits until the process is reaped.
     QCoro::Task<> killCore();
+    // At the program's start: gives the desktop's proxy back where a run that was
+    // killed together with its core left it pointing at that core's port.
+    QCoro::Task<> repairDesktopProxy();
 
     static QString pidFilePath();
     static QString logFilePath();
@@ -103,7 +106,8 @@ private:
     QString m_exitText;
     bool m_viaPkexec = false;
     bool m_watchOutput = false;
-    CoreLock m_lock; // held from a start until its core has ended
+    int m_desktopProxyPort = 0; // the mixed port the running core pointed the desktop at
+    CoreLock m_lock;            // held from a start until its core has ended
 };
 
 // What the start decides from the configuration and the environment; exposed so that
