@@ -248,10 +248,29 @@ private Q_SLOTS:
         QVERIFY(a != b);
     }
 
-    void machineAddressIsWellFormed() {
+    // This machine's own interfaces: when it has an Ethernet-type card with a real
+    // address, the address is one of those, as the card's folder gives it.
+    void machineAddressIsOneOfItsCards() {
         const QString mac = getMacAddress();
-        QVERIFY2(mac.isEmpty() || QRegularExpression(QStringLiteral("^[0-9a-f:]+$")).match(mac).hasMatch(),
-                 qPrintable(mac));
+        QStringList candidates;
+        const QDir net(QStringLiteral("/sys/class/net"));
+        for (const QString &name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            auto read = [&](const char *file) {
+                QFile f(net.filePath(name + QLatin1Char('/') + QLatin1String(file)));
+                return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toLower()
+                                                   : QString();
+            };
+            if (read("type") == QLatin1String("1") && read("address") != QLatin1String("00:00:00:00:00:00") &&
+                QRegularExpression(QStringLiteral("^([0-9a-f]{2}:){5}[0-9a-f]{2}$"))
+                    .match(read("address"))
+                    .hasMatch())
+                candidates << read("address");
+        }
+        if (candidates.isEmpty())
+            QCOMPARE(mac, QString());
+        else
+            QVERIFY2(candidates.contains(mac),
+                     qPrintable(mac + QStringLiteral(" not in ") + candidates.join(' ')));
     }
 
     void deviceInfo_data() {
