@@ -1,4 +1,4 @@
-// Linked into window tests of the sanitizer build only: keeps the software OpenGL
+// Linked into the sanitizer build's window tests and program only: keeps the software OpenGL
 // driver loaded until the process ends. Mesa unloads it at exit, and LeakSanitizer
 // then reports the driver's own state as leaks it can no longer name or suppress.
 #include <dlfcn.h>

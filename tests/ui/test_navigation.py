@@ -40,8 +40,12 @@ QML_WARNING = re.compile(r"(qrc:|\.qml:\d+|TypeError|ReferenceError|Unable to as
 
 
 def extents(obj):
-    """(x, y, width, height) on the screen."""
-    box = obj.queryComponent().getExtents(atspi_probe.pyatspi.DESKTOP_COORDS)
+    """(x, y, width, height) on the screen; all 0 while it has no area (Qt offers no
+    position for an object of empty size, as during the layout's animation)."""
+    try:
+        box = obj.queryComponent().getExtents(atspi_probe.pyatspi.DESKTOP_COORDS)
+    except (NotImplementedError, atspi_probe.GLib.Error):
+        return 0, 0, 0, 0
     return box.x, box.y, box.width, box.height
 
 

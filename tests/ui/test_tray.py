@@ -63,7 +63,7 @@ class TrayTest(unittest.TestCase):
             self.assertTrue(program.wait_for("push button", "Start"), program.tree_text())
             # Exit in the menu the panel draws ends the program.
             self.assertEqual(panel.ask("click Exit"), "clicked")
-            self.assertEqual(program.process.wait(timeout=30), 0)
+            self.assertEqual(program.process.wait(timeout=30), 0, program.stderr()[-4000:])
         finally:
             program.stop()
             panel.stop()
