@@ -30,11 +30,6 @@ using namespace ardo::test;
 
 namespace {
 
-QString linkTo(const QByteArray &address, const char *name) {
-    return QStringLiteral("clash://install-config?url=") + QString::fromLatin1(address.toPercentEncoding()) +
-           QLatin1Char('#') + QLatin1String(name);
-}
-
 // The first item under `in` that a screen reader calls `name`.
 QQuickItem *findByAccessibleName(QQuickItem *in, const QString &name) {
     if (!in || !in->isVisible())

@@ -21,11 +21,6 @@ namespace {
 const QString kProbe = QStringLiteral(ARDO_SOURCE_DIR "/tests/support/atspi/atspi_probe.py");
 const QString kTrayHost = QStringLiteral(ARDO_SOURCE_DIR "/tests/support/tray_host.py");
 
-QString linkTo(const QByteArray &address, const char *name) {
-    return QStringLiteral("clash://install-config?url=") + QString::fromLatin1(address.toPercentEncoding()) +
-           QLatin1Char('#') + QLatin1String(name);
-}
-
 } // namespace
 
 class ProgramEndToEndTest : public QObject {

@@ -23,6 +23,13 @@
 
 namespace ardo::test {
 
+// A subscription link as the desktop hands it over: the clash:// form with the
+// address percent-encoded and the profile's name as the fragment.
+inline QString linkTo(const QByteArray &address, const char *name) {
+    return QStringLiteral("clash://install-config?url=") + QString::fromLatin1(address.toPercentEncoding()) +
+           QLatin1Char('#') + QLatin1String(name);
+}
+
 // A subscription in the core's own format holding the given outbounds.
 inline QByteArray subscriptionOf(const QList<nlohmann::ordered_json> &outbounds) {
     nlohmann::ordered_json doc = {{"outbounds", nlohmann::ordered_json::array()}};
