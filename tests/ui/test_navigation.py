@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
-from program import ProgramTestCase, main_within, wait_until  # noqa: E402
+from program import ProgramTestCase, main_within  # noqa: E402
 
 WHOLE_TEST_SECONDS = 240
 WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
@@ -59,7 +59,7 @@ def resize(program, width):
                                 check=True, capture_output=True, text=True).stdout.split()[-1]
         subprocess.run(["xdotool", "windowmove", window, "0", "0"], check=True)
         subprocess.run(["xdotool", "windowsize", window, str(width), str(HEIGHT)], check=True)
-    return wait_until(lambda: extents(program.frame())[2] == width, timeout=10)
+    return atspi_probe.wait_for(lambda: extents(program.frame())[2] == width, timeout=10)
 
 
 def layout_of(frame_box, tab_box):
@@ -99,7 +99,7 @@ class NavigationTest(ProgramTestCase):
                                 time.sleep(0.2)
                                 return tab if extents(tab) == box else None
                         return None
-                    tab = wait_until(placed, timeout=10)
+                    tab = atspi_probe.wait_for(placed, timeout=10)
                     self.assertIsNotNone(tab, f"no destination {name!r} in the {layout} at {width} px in:\n"
                                               f"{program.tree_text()}")
                     self.assertTrue(press(tab), f"{name!r} could not be pressed")

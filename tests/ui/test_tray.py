@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
-from program import Program, main_within, program_path, wait_until  # noqa: E402
+from program import Program, main_within, program_path  # noqa: E402
 
 WHOLE_TEST_SECONDS = 120
 TRAY_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "tray_host.py")
@@ -58,7 +58,7 @@ class TrayTest(unittest.TestCase):
                     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)],
                                            capture_output=True, text=True)
                     return found.stdout.strip() != ""  # the window is hidden: only the menu
-                self.assertTrue(wait_until(menu_shown), "no tray menu popped up")
+                self.assertTrue(atspi_probe.wait_for(menu_shown), "no tray menu popped up")
                 subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
             self.assertTrue(program.wait_for("push button", "Start"), program.tree_text())
             # Exit in the menu the panel draws ends the program.

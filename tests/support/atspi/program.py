@@ -11,7 +11,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import atspi_probe
@@ -104,15 +103,6 @@ class Program:
 
     def frame(self):
         return atspi_probe.find(self.app, "Ardo-VPN", "frame")
-
-
-def wait_until(condition, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        answer = condition()
-        if answer or time.monotonic() >= deadline:
-            return answer
-        time.sleep(0.05)
 
 
 class ProgramTestCase(unittest.TestCase):
