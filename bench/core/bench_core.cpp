@@ -3,10 +3,10 @@
 // filter, sort, update the list model in place), in wall and CPU time.
 #include "bench_util.h"
 
+#include "base/constants.h"
 #include "core/clash_api.h"
 #include "platform/app_paths.h"
 #include "profiles/template.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 
 #include <QCoreApplication>

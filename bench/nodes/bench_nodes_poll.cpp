@@ -4,6 +4,7 @@
 #include "state/global_provider.h"
 #include "support/main_window.h"
 #include "support/temp_state.h"
+#include "ui/nodes/nodes_backend.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -72,8 +73,8 @@ int main(int argc, char **argv) {
 
     constexpr int kPolls = 20;
     QSignalSpy frames(main.window, &QQuickWindow::frameSwapped);
-    QSignalSpy rows(store.proxyNodesModel(), &QAbstractItemModel::dataChanged);
-    QSignalSpy resets(store.proxyNodesModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy rows(main.page<NodesBackend>("NodesBackend")->nodes(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(main.page<NodesBackend>("NodesBackend")->nodes(), &QAbstractItemModel::modelReset);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();

@@ -1,7 +1,7 @@
 // Subscription bodies come from strangers: any bytes must end in outbounds or the
 // localised parse failure, never a crash, a hang or runaway memory.
+#include "base/types.h"
 #include "profiles/parser/profile_parser.h"
-#include "state/types.h"
 #include "support/quiet_log.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 
 #include "platform/method_channel.h"
 #include "platform/single_instance.h"
-#include "state/startup.h"
+#include "ui/shell/startup.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 // The core handler's status machine and polling loop, against a scripted control API
 // on 127.0.0.1 and a scripted runner (the real runner is covered by the host tests).
+#include "base/constants.h"
 #include "core/app_lifecycle.h"
 #include "core/core_handler.h"
 #include "l10n/app_localizations.h"
-#include "state/constants.h"
 #include "support/await_task.h"
 #include "support/scripted_core.h"
 

@@ -1,9 +1,9 @@
 // The configuration template: the documented shapes, and every combination accepted
 // by the pinned core's own checker.
+#include "base/constants.h"
 #include "profiles/template.h"
 #include "settings/build_settings.h"
 #include "settings/core_path.h"
-#include "state/constants.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

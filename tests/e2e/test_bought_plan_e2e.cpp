@@ -3,12 +3,12 @@
 // real package index on loopback, the order check and the payment page from a local backend that marks an
 // order paid once its page was visited with that order's number, and the plan's nodes are real proxy servers
 // that carry traffic to a web server in the test's own network namespace.
+#include "base/constants.h"
 #include "linux/tunnel_connection.h"
-#include "service/http_get.h"
+#include "net/http_get.h"
+#include "platform/url_opener.h"
 #include "service/service_servers.h"
-#include "service/url_opener.h"
 #include "service/user.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/await_task.h"

@@ -3,9 +3,9 @@
 // the real core. Traffic to the test host in its own network namespace is checked at
 // the proxy servers; the routing mode, node switching, latency tests, refresh while
 // connected, a core killed from outside and quitting are exercised on the real core.
+#include "base/constants.h"
 #include "linux/tunnel_connection.h"
 #include "profiles/template.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/await_task.h"

@@ -7,7 +7,6 @@
 #include "platform/single_instance.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
-#include "state/startup.h"
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
@@ -15,6 +14,8 @@
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 #include "ui/editor/profile_editor.h"
+#include "ui/profiles/profiles_backend.h"
+#include "ui/shell/startup.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -138,7 +139,7 @@ private Q_SLOTS:
         ProfileItem *added = profileNamed(QStringLiteral("Linked"));
         QVERIFY2(added, qPrintable(NoticeService::instance()->text()));
         QCOMPARE(m_store->allProfile().size(), size_t(1));
-        QVERIFY(m_store->allProfileModel()->rowOf(added->id()) >= 0);
+        QVERIFY(m_main.page<ProfilesBackend>("ProfilesBackend")->profiles()->rowOf(added->id()) >= 0);
         // The Profiles page shows it, named for screen readers by the profile's name.
         QTRY_VERIFY(m_main.shown("profilesPage"));
         QTRY_VERIFY(findByAccessibleName(m_main.item("profilesPage"), QStringLiteral("Linked")));
@@ -147,7 +148,7 @@ private Q_SLOTS:
     void tappedProfileCarriesTheTraffic() {
         ProfileItem *added = profileNamed(QStringLiteral("Linked"));
         QVERIFY(added);
-        m_store->tapProfile(added->id());
+        m_main.page<ProfilesBackend>("ProfilesBackend")->tapProfile(added->id());
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::running, 30000);
         QCOMPARE(m_store->usingProfileId(), added->id());
         const int before = m_proxy->connectionsTo(m_world.host->hostPort());

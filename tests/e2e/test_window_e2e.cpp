@@ -13,7 +13,9 @@
 #include "support/process_state.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
-#include "ui/tray.h"
+#include "ui/dashboard/dashboard_backend.h"
+#include "ui/nodes/nodes_backend.h"
+#include "ui/shell/tray.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -131,7 +133,8 @@ private Q_SLOTS:
         QVERIFY(shownNode(QStringLiteral("node-1")) && shownNode(QStringLiteral("node-2")));
         const int otherDelay = shownNode(QStringLiteral("node-2"))->delay;
         const QString selected = m_store->selectedNodeName();
-        QSignalSpy changes(m_store->proxyNodesModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy changes(m_main.page<NodesBackend>("NodesBackend")->nodes(),
+                           &QAbstractItemModel::dataChanged);
         QVERIFY(m_main.click("delay:node-1"));
         QTRY_VERIFY(changes.count() >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!shownNode(QStringLiteral("node-1"))->isTesting, 15000);
@@ -162,7 +165,7 @@ private Q_SLOTS:
         m_store->setScreenIndex(3);
         QTRY_VERIFY(m_main.shown("nodesPage"));
         // The connect control is on the dashboard; stop as it does.
-        m_store->pressConnect();
+        m_main.page<DashboardBackend>("DashboardBackend")->pressConnect();
         QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 15000);
         QCOMPARE(m_world.corePid(), qint64(0));
         QCOMPARE(m_store->screenIndex(), 0);

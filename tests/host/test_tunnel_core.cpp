@@ -2,6 +2,8 @@
 // the mixed inbound reaches the test's own host via a real proxy server; refused
 // starts carry the core's own text; stops are prompt and bounded; no core outlives
 // its run.
+#include "base/constants.h"
+#include "base/utils.h"
 #include "core/runner/assets.h"
 #include "core/runner/platform_channel.h"
 #include "l10n/app_localizations.h"
@@ -10,9 +12,7 @@
 #include "platform/method_channel.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/constants.h"
 #include "state/notice_service.h"
-#include "state/utils.h"
 #include "support/await_task.h"
 #include "support/connect_world.h"
 #include "support/process_state.h"

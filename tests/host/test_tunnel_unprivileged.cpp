@@ -4,12 +4,12 @@
 // reported as such. No core runs in any of these cases. The program first removes
 // CAP_NET_ADMIN from its bounding set, so that even as root its children cannot have
 // it.
+#include "base/utils.h"
 #include "linux/native_channel_handler.h"
 #include "linux/tunnel_connection.h"
 #include "platform/method_channel.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/utils.h"
 #include "support/scoped_env.h"
 #include "support/temp_state.h"
 

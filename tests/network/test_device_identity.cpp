@@ -1,9 +1,9 @@
 // The device identity: digests, the AES-GCM device identifier (checked by decrypting
 // it with OpenSSL), user identifier persistence, the Ethernet address and the
 // description.
+#include "base/constants.h"
+#include "platform/preference_store.h"
 #include "service/device_identity.h"
-#include "state/constants.h"
-#include "state/preference_store.h"
 #include "support/temp_state.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // httpGet and its two attempts against real servers and proxies on loopback.
-#include "service/blocking_wait.h"
-#include "service/http_get.h"
-#include "state/constants.h"
+#include "base/blocking_wait.h"
+#include "base/constants.h"
+#include "net/http_get.h"
 #include "support/local_server.h"
 #include "support/scoped_env.h"
 

@@ -1,10 +1,10 @@
 // ProfileItem::update against a real subscription server on loopback.
+#include "base/blocking_wait.h"
+#include "base/constants.h"
+#include "base/types.h"
 #include "l10n/app_localizations.h"
+#include "net/http_get.h"
 #include "profiles/profile_item.h"
-#include "service/blocking_wait.h"
-#include "service/http_get.h"
-#include "state/constants.h"
-#include "state/types.h"
 #include "support/local_server.h"
 #include "support/scoped_env.h"
 

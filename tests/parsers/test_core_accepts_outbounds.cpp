@@ -2,10 +2,10 @@
 // Clash subscription, inside the full configuration the app runs.
 #include "support/core_fixture.h"
 
+#include "base/constants.h"
 #include "profiles/parser/profile_parser.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/constants.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // Subscription bodies to outbounds: core documents, Clash documents, and what
 // strangers may send instead.
+#include "base/types.h"
 #include "l10n/app_localizations.h"
 #include "profiles/parser/profile_parser.h"
 #include "profiles/parser/tree_reader.h"
-#include "state/types.h"
 
 #include <QTest>
 

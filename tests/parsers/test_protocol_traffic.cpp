@@ -5,9 +5,9 @@
 #include "support/core_fixture.h"
 #include "support/tiny_http_server.h"
 
+#include "base/utils.h"
 #include "profiles/parser/profile_parser.h"
 #include "settings/core_path.h"
-#include "state/utils.h"
 
 #include <QFile>
 #include <QHash>

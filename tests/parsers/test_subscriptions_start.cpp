@@ -3,11 +3,11 @@
 // links between outbounds), with the nodes the core would refuse dropped or mended.
 #include "support/core_fixture.h"
 
+#include "base/constants.h"
+#include "base/utils.h"
 #include "profiles/parser/profile_parser.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/constants.h"
-#include "state/utils.h"
 
 #include <QElapsedTimer>
 #include <QFile>

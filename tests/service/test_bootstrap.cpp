@@ -1,12 +1,12 @@
 // The bootstrap walk over a real PEP 503 tree on loopback, safe unpacking, the
 // document cache with its refresh, address probing, versions and ardoctl bootstrap.
 #include "l10n/app_localizations.h"
-#include "service/http_get.h"
+#include "net/http_get.h"
+#include "platform/preference_store.h"
+#include "platform/url_opener.h"
 #include "service/updater.h"
-#include "service/url_opener.h"
 #include "service/user.h"
 #include "service_servers.h"
-#include "state/preference_store.h"
 #include "support/await_task.h"
 #include "support/local_server.h"
 #include "support/scoped_env.h"

@@ -1,11 +1,11 @@
 // Orders and payments against a local backend and payment page, the store-purchase
 // flow with a double of the store interface, and the IP lookup's two services.
-#include "service/http_get.h"
+#include "base/constants.h"
+#include "net/http_get.h"
+#include "platform/url_opener.h"
 #include "service/ip_location.h"
-#include "service/url_opener.h"
 #include "service/user.h"
 #include "service_servers.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/scoped_env.h"

@@ -1,17 +1,19 @@
 // The store's operations as the pages call them, over a scripted control API and a
 // scripted runner: connect and consent, profile choice, node filtering and tests,
 // routing mode, profile removal and the background refresh's choice of profiles.
+#include "base/constants.h"
 #include "core/app_lifecycle.h"
 #include "l10n/app_localizations.h"
-#include "service/http_get.h"
-#include "state/constants.h"
+#include "net/http_get.h"
+#include "platform/preference_store.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
-#include "state/preference_store.h"
 #include "support/local_server.h"
 #include "support/scripted_core.h"
 #include "support/temp_state.h"
+#include "ui/nodes/nodes_backend.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -100,6 +102,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
+        NodesBackend nodesPage(&store);
         store.setFilterTimeout(filter);
         store.setSortNodesByDelay(sort);
         store.allNodes = {node("autoSelect", 80, "URLTest"), node("A", 120, "Shadowsocks", true),
@@ -107,7 +110,7 @@ private Q_SLOTS:
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(names(store.proxyNodes()), expected);
         QCOMPARE(store.selectedNodeName(), QStringLiteral("A"));
-        QCOMPARE(store.proxyNodesModel()->rowCount(), expected.size());
+        QCOMPARE(nodesPage.nodes()->rowCount(), expected.size());
     }
 
     void sortKeysAndGroups() {
@@ -123,10 +126,12 @@ private Q_SLOTS:
     void sameNamesUpdateTheModelInPlace() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});
+        NodesBackend nodesPage(&store);
+        NodeListModel *model = nodesPage.nodes();
         store.allNodes = {node("A", 10), node("B", 20)};
         QCoro::waitFor(store.filterNodes());
-        QSignalSpy resets(store.proxyNodesModel(), &QAbstractItemModel::modelReset);
-        QSignalSpy changes(store.proxyNodesModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
         store.allNodes = {node("A", 10), node("B", 25)};
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(resets.count(), 0);
@@ -139,13 +144,31 @@ private Q_SLOTS:
         store.allNodes = {a, b};
         QCoro::waitFor(store.filterNodes());
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(store.proxyNodesModel()
-                     ->data(store.proxyNodesModel()->index(1), NodeListModel::DelayRole)
-                     .toInt(),
-                 25);
-        store.allNodes = {node("B", 25), node("A", 10)};
+        QCOMPARE(model->data(model->index(1), NodeListModel::DelayRole).toInt(), 25);
+    }
+
+    // "Sort By Delay" reorders the grid after every latency test: rows move, the view
+    // keeps its place (a reset threw a long grid back to the top).
+    void sortingByDelayMovesRowsInsteadOfResetting() {
+        test::TempState state;
+        GlobalProvider store(GlobalProvider::Options{false});
+        NodesBackend nodesPage(&store);
+        NodeListModel *model = nodesPage.nodes();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        store.setSortNodesByDelay(true);
+        store.allNodes = {node("A", 300), node("B", 200), node("C", 100)};
         QCoro::waitFor(store.filterNodes());
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(names(model->nodes()), (QStringList{"C", "B", "A"}));
+        const QPersistentModelIndex a(model->index(2));
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+        store.allNodes = {node("A", 50), node("B", 200), node("C", 100)}; // A tested again
+        QCoro::waitFor(store.filterNodes());
+        QCOMPARE(names(model->nodes()), (QStringList{"A", "C", "B"}));
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(moves.count() >= 1);
+        QCOMPARE(a.row(), 0); // the view's hold on A's card followed it
+        QCOMPARE(model->data(a, NodeListModel::DelayRole).toInt(), 50);
     }
 
     void noProfileWithContent() {
@@ -334,7 +357,36 @@ private Q_SLOTS:
         QCOMPARE(store.usingProfileId(), QString());
         QVERIFY(!store.usingProfile());
         QVERIFY(store.allProfile().empty());
-        QCOMPARE(store.allProfileModel()->rowCount(), 0);
+    }
+
+    // A connect asked for while the stored document is still being read (the
+    // credential store may take seconds) waits for it instead of finding no profile.
+    void connectDuringStartUpWaitsForTheStoredProfiles() {
+        test::TempState state;
+        ScriptedCore core;
+        auto runner = std::make_shared<ScriptedRunner>();
+        runner->shareDir = state.path() + QStringLiteral("/group");
+        QString id;
+        {
+            GlobalProvider first(GlobalProvider::Options{false});
+            first.setClashApiPort(core.port);
+            first.setLanguage(QStringLiteral("en_US"));
+            first.addProfile(localProfile("local"));
+            id = first.allProfile().front()->id();
+            first.setUsingProfileId(id);
+            QCoro::waitFor(first.savePreference());
+        }
+        GlobalProvider store(GlobalProvider::Options{false});
+        store.coreRunner = runner;
+        auto starting = store.init();
+        QVERIFY2(!store.isPreferenceLoaded(), "the secret is read asynchronously");
+        auto connecting = store.enable();
+        QCoro::waitFor(std::move(starting));
+        const auto r = QCoro::waitFor(std::move(connecting));
+        QVERIFY2(!r.isFailure(), qPrintable(r.message.value_or(NoticeService::instance()->text())));
+        QCOMPARE(store.usingProfileId(), id);
+        QCOMPARE(store.coreStatus(), CoreStatus::running);
+        QCoro::waitFor(store.stopCore());
     }
 
     void backgroundRefreshPicksDuePaidLiveProfiles() {
@@ -460,7 +512,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(f.store->proxyNodes().isEmpty());
         QVERIFY(f.store->allNodes.isEmpty());
-        QCOMPARE(f.store->proxyNodesModel()->rowCount(), 0);
         QVERIFY(!f.store->nodeMutex.isLocked());
     }
 

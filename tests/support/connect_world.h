@@ -4,12 +4,12 @@
 // leftover core processes reaped here. Proxy servers are the test's own.
 #pragma once
 
+#include "base/constants.h"
 #include "core/app_lifecycle.h"
 #include "l10n/app_localizations.h"
 #include "linux/native_channel_handler.h"
 #include "linux/tunnel_connection.h"
 #include "platform/method_channel.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "support/await_task.h"
 #include "support/core_fixture.h"

@@ -7,9 +7,9 @@
 #include "support/netns_host.h"
 #include "support/tiny_http_server.h"
 
+#include "base/utils.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/utils.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

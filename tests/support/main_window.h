@@ -3,9 +3,9 @@
 #pragma once
 
 #include "state/global_provider.h"
-#include "state/startup.h"
 #include "support/quick_items.h"
-#include "ui/window_controller.h"
+#include "ui/shell/startup.h"
+#include "ui/shell/window_controller.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
@@ -61,6 +61,13 @@ public:
     static QAccessible::Role accessibleRole(QQuickItem *item) {
         QAccessibleInterface *a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return a ? a->role() : QAccessible::NoRole;
+    }
+
+    // A page's backend as this window's QML has it (created on first use), so a test
+    // sees the very model the grid shows and presses what the page presses.
+    template <typename Backend> Backend *page(const char *qmlName) {
+        const int type = qmlTypeId("ArdoVPN.App", 1, 0, qmlName);
+        return type < 0 ? nullptr : engine.singletonInstance<Backend *>(type);
     }
 
     QQmlApplicationEngine engine;

@@ -3,8 +3,8 @@
 // real runner are exercised by the host and end-to-end tests.
 #pragma once
 
+#include "base/types.h"
 #include "core/core_runner.h"
-#include "state/types.h"
 
 #include <QFile>
 #include <QHttpServer>

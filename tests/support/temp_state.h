@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/app_paths.h"
-#include "state/preference_store.h"
+#include "platform/preference_store.h"
 
 #include <QTemporaryDir>
 

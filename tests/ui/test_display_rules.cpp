@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace ardo;
 using namespace ardo::display;
@@ -194,8 +195,9 @@ private Q_SLOTS:
             QVERIFY(m.railSize == 0.0 || m.barSize == 0.0);
             QVERIFY(m.railSlide <= m.railSize + 1e-9); // the slide ends after the growth
         }
-        QCOMPARE(destinations(false), (QList<int>{0, 1, 2}));
-        QCOMPARE(destinations(true), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(destinations(false), (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings}));
+        QCOMPARE(destinations(true),
+                 (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings, ScreenId::nodes}));
     }
 
     void trayStatus() {
@@ -207,6 +209,8 @@ private Q_SLOTS:
 
     void speedFromTotals() {
         SpeedHistory history(nullptr);
+        std::int64_t nowMs = 1000;
+        history.setClock([&nowMs] { return nowMs += 1000; }); // a reading every second
         QSignalSpy changed(&history, &SpeedHistory::samplesChanged);
         history.addTotals(1000, 5000); // the base: no sample yet
         QCOMPARE(history.upload().size(), 0);
@@ -227,6 +231,37 @@ private Q_SLOTS:
         history.addTotals(50, 50);
         QCOMPARE(history.upload().size(), 0); // a base again
         QVERIFY(changed.count() > 0);
+    }
+
+    // Speeds are bytes over the time between readings; a pause in polling (the window
+    // was in the background) starts a new baseline instead of drawing one spike.
+    void speedOverTheTimeBetweenReadings_data() {
+        QTest::addColumn<QList<qint64>>("atMs");
+        QTest::addColumn<QList<qint64>>("uploadTotals");
+        QTest::addColumn<QList<qreal>>("expected");
+        QTest::newRow("every second")
+            << QList<qint64>{0, 1000, 2000} << QList<qint64>{0, 100, 300} << QList<qreal>{100, 200};
+        QTest::newRow("half a second") << QList<qint64>{0, 500} << QList<qint64>{0, 100} << QList<qreal>{200};
+        QTest::newRow("late tick") << QList<qint64>{0, 2000} << QList<qint64>{0, 1000} << QList<qreal>{500};
+        QTest::newRow("pause restarts the base")
+            << QList<qint64>{0, 1000, 61000, 62000} << QList<qint64>{0, 100, 600100, 600200}
+            << QList<qreal>{100, 100};
+        QTest::newRow("same millisecond keeps the base")
+            << QList<qint64>{0, 0, 1000} << QList<qint64>{0, 50, 100} << QList<qreal>{100};
+    }
+    void speedOverTheTimeBetweenReadings() {
+        QFETCH(QList<qint64>, atMs);
+        QFETCH(QList<qint64>, uploadTotals);
+        QFETCH(QList<qreal>, expected);
+        SpeedHistory history(nullptr);
+        std::int64_t nowMs = 0;
+        history.setClock([&nowMs] { return nowMs; });
+        for (qsizetype i = 0; i < atMs.size(); ++i) {
+            nowMs = 5000 + atMs[i];
+            history.addTotals(uploadTotals[i], 0);
+        }
+        QCOMPARE(history.upload(), expected);
+        QCOMPARE(history.peak(), *std::max_element(expected.begin(), expected.end()));
     }
 };
 

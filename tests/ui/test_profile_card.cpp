@@ -2,8 +2,8 @@
 // as tables; and the list model serving them with an injected clock.
 #include "l10n/app_localizations.h"
 #include "profiles/profile_item.h"
-#include "ui/format/profile_card.h"
-#include "ui/profile_list_model.h"
+#include "ui/profiles/profile_card.h"
+#include "ui/profiles/profile_list_model.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -171,7 +171,7 @@ private Q_SLOTS:
         ProfileListModel model;
         QDateTime now = kNow.addSecs(30);
         model.setClock([&now] { return now; });
-        model.reset({&profile}, QString());
+        model.update({&profile}, QString());
         const QModelIndex row = model.index(0);
         QCOMPARE(model.data(row, ProfileListModel::CardRightRole).toString(), QStringLiteral("Just Now"));
         QCOMPARE(model.data(row, ProfileListModel::ShowUsageRole).toBool(), true);

@@ -8,6 +8,7 @@
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 #include "ui/editor/profile_editor.h"
+#include "ui/editor/subscription_link.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -89,7 +90,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_editor->close();
+        while (m_editor->isOpen())
+            m_editor->close();
         NoticeService::instance()->dismiss();
         while (!m_store->allProfile().empty())
             m_store->removeProfile(m_store->allProfile().front()->id());
@@ -234,6 +236,34 @@ private Q_SLOTS:
             QCOMPARE(m_store->allProfile().front()->content, url(path.toLatin1()));
         else
             QVERIFY(NoticeService::instance()->isVisible()); // the download's own notice
+    }
+
+    // A link that arrives while an edit is open keeps the edit: the link's page comes
+    // on top, and leaving or saving it brings the edit back as it was typed.
+    void linkDuringAnEditKeepsTheEdit() {
+        ProfileItem *profile = addStored("mine", "/a", 24);
+        openEditorOn(profile);
+        retype("nameField", QStringLiteral("half typed"));
+        importSubscriptionLink(QStringLiteral("clash://install-config?url=") + url("/new") +
+                               QStringLiteral("#Linked"));
+        QTRY_VERIFY(m_editor->isAdding());
+        QCOMPARE(m_editor->address(), url("/new"));
+        QVERIFY(m_main.click("backButton"));
+        QTRY_VERIFY(m_main.shown("nameField"));
+        QVERIFY(m_editor->isOpen() && !m_editor->isAdding());
+        QCOMPARE(m_editor->name(), QStringLiteral("half typed"));
+        QCOMPARE(input("nameField")->property("text").toString(), QStringLiteral("half typed"));
+
+        // Saving the link's page adds its profile and also comes back to the edit.
+        importSubscriptionLink(QStringLiteral("clash://install-config?url=") + url("/new"));
+        QTRY_VERIFY(m_editor->isAdding());
+        QVERIFY(m_main.click("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_editor->isAdding(), 10000);
+        QCOMPARE(m_store->allProfile().size(), size_t(2));
+        QVERIFY(m_editor->isOpen());
+        QCOMPARE(m_editor->name(), QStringLiteral("half typed"));
+        saveAndWaitClosed();
+        QCOMPARE(profile->name(), QStringLiteral("half typed"));
     }
 
     void backLeavesWithoutSaving() {

@@ -3,18 +3,19 @@
 // (an unpaid order is checked against a local backend and its payment opened), the
 // delete dialog, sharing, the shop button over a real and a failing bootstrap, the
 // scroll to a just-bought plan, and what a screen reader is told.
+#include "base/constants.h"
 #include "l10n/app_localizations.h"
-#include "service/http_get.h"
+#include "net/http_get.h"
+#include "platform/url_opener.h"
 #include "service/service_servers.h"
-#include "service/url_opener.h"
 #include "service/user.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/main_window.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
 #include "ui/editor/profile_editor.h"
+#include "ui/profiles/profiles_backend.h"
 #include "ui/theme/palette.h"
 
 #include <QClipboard>
@@ -79,9 +80,11 @@ class ProfilesPageTest : public QObject {
         m_store->setUsingProfileId(QStringLiteral("paid"));
         nextFrame();
     }
-    // The grid has laid out the new list and let the old cards go.
+    // The grid has laid out the new list and drawn it (a list equal to the shown one
+    // changes nothing on screen, hence the explicit frame).
     void nextFrame() {
         QSignalSpy swapped(m_main.window, &QQuickWindow::frameSwapped);
+        m_main.window->update();
         QVERIFY(swapped.wait());
     }
     QQuickItem *card(const char *id) { return m_main.item(QStringLiteral("profile:") + QLatin1String(id)); }
@@ -420,6 +423,109 @@ private Q_SLOTS:
         m_store->setProfileToReveal(m_store->getProfileItemById(QStringLiteral("n5")));
         showPage();
         QTRY_COMPARE(m_main.item("profileGrid")->property("scrollOffset").toReal(), 130.0);
+    }
+
+    // Adding, refreshing, choosing and removing profiles change rows in place: the grid
+    // stays where the user scrolled it (a reset threw it back to the top).
+    void gridKeepsItsPlace() {
+        std::vector<std::unique_ptr<ProfileItem>> list;
+        QList<QByteArray> ids;
+        for (int i = 0; i < 24; ++i) {
+            ids << "n" + QByteArray::number(i);
+            list.push_back(makeProfile({ids.last().constData(), "Plan", "http://127.0.0.1:9/n", 1, 10}));
+        }
+        m_store->replaceAllProfile(std::move(list));
+        resizeTo(1600, 600);
+        QQuickItem *grid = m_main.item("profileGrid");
+        QTRY_COMPARE(grid->property("columns").toInt(), 4);
+        m_store->setProfileToReveal(m_store->getProfileItemById(QStringLiteral("n8")));
+        QTRY_COMPARE(grid->property("scrollOffset").toReal(), 260.0);
+        QSignalSpy resets(m_main.page<ProfilesBackend>("ProfilesBackend")->profiles(),
+                          &QAbstractItemModel::modelReset);
+
+        const auto stays = [&](const char *step) {
+            nextFrame();
+            QVERIFY2(qFuzzyCompare(grid->property("scrollOffset").toReal(), 260.0), step);
+        };
+        m_store->addProfile(makeProfile({"added", "Added", "http://127.0.0.1:9/a", 1, 10}));
+        stays("add");
+        QCoro::waitFor(m_store->updateProfile(m_store->getProfileItemById(QStringLiteral("n10")), true));
+        stays("refresh");
+        m_store->setUsingProfileId(QStringLiteral("n9"));
+        stays("choose");
+        m_store->removeProfile(QStringLiteral("n23"));
+        stays("remove");
+        m_store->notify(); // a save
+        stays("save");
+        QCOMPARE(m_main.page<ProfilesBackend>("ProfilesBackend")->profiles()->rowCount(), 24);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // A card's cover and the grid's cover take the presses meant for what they cover:
+    // no second refresh, no re-check and no delete under them.
+    void coversTakeThePresses() {
+        ProfileItem *unpaid = m_store->getProfileItemById(QStringLiteral("unpaid"));
+        m_checkedOrders.clear();
+        unpaid->setIsLoading(true);
+        QTRY_VERIFY(findItem(card("unpaid"), QStringLiteral("cardCover"), true));
+        clickPart("unpaid", "recheckButton");
+        clickPart("unpaid", "deleteButton");
+        QVERIFY(!popupShown());
+        unpaid->setIsLoading(false);
+
+        m_store->setIsLoadingProfile(true); // a profile is being connected
+        QTRY_VERIFY(m_main.shown("profilesCover"));
+        clickPart("unpaid", "recheckButton");
+        clickPart("unpaid", "deleteButton");
+        clickPart("other", "moreButton");
+        QVERIFY(!popupShown());
+        // A screen reader's press reaches the page's calls directly: they refuse too.
+        ProfilesBackend *page = m_main.page<ProfilesBackend>("ProfilesBackend");
+        page->recheckOrder(QStringLiteral("unpaid"));
+        page->deleteProfile(QStringLiteral("paid"));
+        m_store->setIsLoadingProfile(false);
+
+        // Uncovered, one re-check goes through; a covered one would have arrived first.
+        QVERIFY(clickPart("unpaid", "recheckButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_checkedOrders, QStringList{"unpaid"}, 15000);
+        QVERIFY(m_store->getProfileItemById(QStringLiteral("paid")));
+    }
+
+    // An error notice waits to be closed below the page header: the header's plus
+    // stays free to press.
+    void noticeLeavesTheHeaderFree() {
+        showSnack(QStringLiteral("a long error that stays until it is closed by hand"), true);
+        QTRY_VERIFY(m_main.shown("noticeBar"));
+        QQuickItem *notice = m_main.item("noticeBar");
+        QQuickItem *add = m_main.item("addProfileButton");
+        const QRectF noticeRect = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+        const QRectF addRect = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
+        QVERIFY(!noticeRect.intersects(addRect));
+        QVERIFY(m_main.click("addProfileButton"));
+        QTRY_VERIFY(ProfileEditor::instance()->isOpen());
+        ProfileEditor::instance()->close();
+    }
+
+    // A refresh in the background shows its new figures on the card as soon as it
+    // ends, not at the page's next half-minute tick.
+    void backgroundRefreshShowsAtOnce() {
+        const QByteArray path = "/sub?usage=1";
+        m_backend.setHeaders(path, {"subscription-userinfo: upload=0; download=600; total=1000; expire=0"});
+        ProfileFields f;
+        f.id = QStringLiteral("due");
+        f.used = 10;
+        f.total = 1000;
+        f.lastUpdate = QDateTime::currentDateTime().addDays(-3);
+        f.updateInterval = 1;
+        m_store->addProfile(std::make_unique<ProfileItem>(QString::fromLatin1(m_backend.base() + path),
+                                                          QStringLiteral("Due"), ProfileContentType::remote,
+                                                          f));
+        QTRY_VERIFY(card("due"));
+        const QString before = textOf("due", "usageText");
+        QCoro::waitFor(m_store->updateAllProfile());
+        QCOMPARE(m_store->getProfileItemById(QStringLiteral("due"))->used, qint64(600));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("due", "usageText") != before, 2000);
+        QCOMPARE(textOf("due", "cardRight"), QStringLiteral("Just Now"));
     }
 
     // What a screen reader finds, in the chosen language.

@@ -5,7 +5,7 @@
 #include "state/notice_service.h"
 #include "support/program_qml.h"
 #include "support/temp_state.h"
-#include "ui/window_controller.h"
+#include "ui/shell/window_controller.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

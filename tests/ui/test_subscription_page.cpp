@@ -2,16 +2,17 @@
 // bootstrap index and backend on loopback: the tabs of the shown language, one
 // selection shared by the tabs, what Pay does for a paid, a free and a custom plan,
 // the ways back to the Profiles page, and the store listener dropped with the window.
-#include "service/http_get.h"
+#include "base/constants.h"
+#include "net/http_get.h"
+#include "platform/url_opener.h"
 #include "service/service_servers.h"
-#include "service/url_opener.h"
 #include "service/user.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
 #include "support/temp_state.h"
+#include "ui/dashboard/dashboard_backend.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -293,6 +294,25 @@ private Q_SLOTS:
         QCOMPARE(revealed.count(), 0);
     }
 
+    // A custom plan whose contact page cannot be had says so, as the Settings row does.
+    void customPlanSaysWhyTheContactPageStaysShut() {
+        openShop();
+        const QByteArray indexUrls = qgetenv("ARDO_BOOTSTRAP_INDEX_URLS");
+        const auto info = m_store->userAPI->info;
+        // Neither the listed address nor a fresh copy of the list can be had.
+        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", "http://127.0.0.1:9/simple/good/");
+        (*m_store->userAPI->info)["contact_url"] = ojson::array({"http://127.0.0.1:9/contact"});
+        m_opened.clear();
+        QVERIFY(clickCard(0, 3));
+        QTRY_VERIFY(isSelected(0, 3));
+        QVERIFY(m_main.click("payButton0"));
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeService::instance()->isVisible(), 20000);
+        QVERIFY(!NoticeService::instance()->text().isEmpty());
+        QVERIFY(m_opened.isEmpty());
+        qputenv("ARDO_BOOTSTRAP_INDEX_URLS", indexUrls);
+        m_store->userAPI->info = info;
+    }
+
     // A free plan is checked with the backend at once under the user's id.
     void freePlanIsCheckedAtOnce() {
         openShop();
@@ -346,7 +366,7 @@ private Q_SLOTS:
 
     void connectControlLeavesTheShop() {
         openShop();
-        m_store->pressConnect();
+        m_main.page<DashboardBackend>("DashboardBackend")->pressConnect();
         QTRY_VERIFY(!m_store->isShopping());
         QTRY_VERIFY(m_main.shown("profilesPage"));
     }

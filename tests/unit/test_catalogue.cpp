@@ -1,7 +1,7 @@
 // The message catalogue: every key in every variant, inheritance, locale choice.
+#include "base/types.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_qml.h"
-#include "state/types.h"
 
 #include <QTest>
 

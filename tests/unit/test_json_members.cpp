@@ -1,6 +1,6 @@
 // Reading members of JSON objects: absent (missing or null) against present of the
 // wrong type, ranges, nested paths, and the lenient readers for the program's own records.
-#include "state/json_members.h"
+#include "base/json_members.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The preference document: first and second start, partial loads, member order.
 #include "support/temp_state.h"
 
+#include "base/constants.h"
 #include "platform/app_paths.h"
-#include "state/constants.h"
+#include "platform/preference_store.h"
+#include "platform/secret_store.h"
 #include "state/global_provider.h"
-#include "state/preference_store.h"
-#include "state/secret_store.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "support/temp_state.h"
 
 #include "platform/app_paths.h"
+#include "platform/preference_store.h"
 #include "state/global_provider.h"
-#include "state/preference_store.h"
 
 #include <QCoroTask>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // gnome-keyring, and with no session bus at all.
 #include "support/temp_state.h"
 
-#include "state/secret_store.h"
+#include "platform/secret_store.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SimpleMutex: waiters take the lock in the order they asked for it, one at a time.
-#include "state/simple_mutex.h"
+#include "base/simple_mutex.h"
 
 #include <QCoroTimer>
 #include <QTest>

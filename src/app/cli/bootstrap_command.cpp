@@ -1,9 +1,9 @@
 // ardoctl bootstrap [--index URL]...: the bootstrap document the program's walk finds,
 // unpacked exactly as the program does, printed as JSON.
+#include "base/blocking_wait.h"
+#include "base/types.h"
 #include "cli/cli.h"
-#include "service/blocking_wait.h"
 #include "service/updater.h"
-#include "state/types.h"
 
 #include <QTextStream>
 

@@ -1,11 +1,11 @@
 #include "cli/cli.h"
 
+#include "base/blocking_wait.h"
+#include "base/logger.h"
+#include "base/types.h"
 #include "l10n/app_localizations.h"
+#include "net/http_get.h"
 #include "profiles/subscription_headers.h"
-#include "service/blocking_wait.h"
-#include "service/http_get.h"
-#include "state/logger.h"
-#include "state/types.h"
 
 #include <QFile>
 #include <QTextStream>

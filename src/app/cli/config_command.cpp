@@ -2,10 +2,10 @@
 // for the outbounds of a subscription.
 #include "cli/cli.h"
 
+#include "base/constants.h"
+#include "base/types.h"
 #include "profiles/parser/profile_parser.h"
 #include "profiles/template.h"
-#include "state/constants.h"
-#include "state/types.h"
 
 #include <QTextStream>
 

@@ -2,8 +2,8 @@
 #include "cli/cli.h"
 #include "cli/connect_session.h"
 
+#include "base/blocking_wait.h"
 #include "platform/app_paths.h"
-#include "service/blocking_wait.h"
 #include "state/global_provider.h"
 
 #include <QTextStream>

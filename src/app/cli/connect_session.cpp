@@ -1,9 +1,9 @@
 #include "cli/connect_session.h"
 
+#include "base/constants.h"
+#include "base/logger.h"
 #include "cli/cli.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
 
 #include <QCoroSignal>

@@ -3,7 +3,7 @@
 // standard input until SIGINT or SIGTERM.
 #pragma once
 
-#include "state/types.h"
+#include "base/types.h"
 
 #include <QCoroTask>
 #include <QObject>

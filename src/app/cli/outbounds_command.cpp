@@ -1,9 +1,9 @@
 // ardoctl outbounds: prints the core outbounds a subscription yields.
 #include "cli/cli.h"
 
+#include "base/constants.h"
+#include "base/types.h"
 #include "profiles/parser/profile_parser.h"
-#include "state/constants.h"
-#include "state/types.h"
 
 #include <QTextStream>
 

@@ -1,7 +1,7 @@
 #include "core/clash_api.h"
 
+#include "base/logger.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkProxy>

@@ -1,8 +1,8 @@
 // Client of the running core's Clash-compatible control API on the loopback address.
 #pragma once
 
+#include "base/types.h"
 #include "core/node_item.h"
-#include "state/types.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>

@@ -1,11 +1,11 @@
 #include "core/core_handler.h"
 
+#include "base/constants.h"
+#include "base/logger.h"
 #include "core/app_lifecycle.h"
 #include "core/runner/assets.h"
 #include "l10n/app_localizations.h"
 #include "profiles/template.h"
-#include "state/constants.h"
-#include "state/logger.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // in the foreground, reporting status, nodes, traffic and a tick to the store.
 #pragma once
 
+#include "base/types.h"
 #include "core/clash_api.h"
 #include "core/core_runner.h"
 #include "core/node_item.h"
-#include "state/types.h"
 
 #include <QCoroTask>
 #include <QObject>

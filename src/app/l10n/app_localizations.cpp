@@ -1,7 +1,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_qml.h"
 
-#include "state/types.h"
+#include "base/types.h"
 
 #include <QHash>
 #include <QQmlEngine>

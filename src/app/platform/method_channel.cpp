@@ -1,7 +1,7 @@
 #include "platform/method_channel.h"
 
+#include "base/logger.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
 
 #include <QCoroSignal>
 #include <QHash>
@@ -26,7 +26,7 @@ ReplySink::ReplySink(Deliver deliver)
 
 void ReplySink::operator()(ChannelReply reply) const {
     if (m_state->sent) {
-        qCWarning(ardoLog) << "channel handler replied twice; the second reply is dropped";
+        logWarning() << "channel handler replied twice; the second reply is dropped";
         return;
     }
     m_state->sent = true;

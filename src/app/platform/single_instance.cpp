@@ -1,7 +1,7 @@
 #include "platform/single_instance.h"
 
+#include "base/logger.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
 
 #include <QDataStream>
 #include <QDir>

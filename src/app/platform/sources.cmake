@@ -2,5 +2,8 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/app_paths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/method_channel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preference_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/secret_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/url_opener.cpp
 )

@@ -1,13 +1,13 @@
 #include "profiles/profile_item.h"
 
+#include "base/json_members.h"
+#include "base/logger.h"
+#include "base/types.h"
+#include "base/utils.h"
 #include "l10n/app_localizations.h"
+#include "net/http_get.h"
 #include "profiles/parser/profile_parser.h"
 #include "profiles/subscription_headers.h"
-#include "service/http_get.h"
-#include "state/json_members.h"
-#include "state/logger.h"
-#include "state/types.h"
-#include "state/utils.h"
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -132,6 +132,7 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
 
     if (profileContentType == ProfileContentType::local) {
         applyParsed(tryParseOutbound(content.toUtf8()));
+        Q_EMIT changed();
         co_return;
     }
 
@@ -165,13 +166,17 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
     } catch (const std::exception &e) {
         if (isSilence) {
             logError() << "silent refresh failed:" << exceptionText(e);
+            Q_EMIT changed(); // the attempt's time is new
             co_return;
         }
         setIsLoading(false);
         throw;
     }
+    // Cards show the new figures as soon as the refresh ends, silent or not.
     if (!isSilence)
         setIsLoading(false);
+    else
+        Q_EMIT changed();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "profiles/subscription_headers.h"
 
-#include "state/logger.h"
+#include "base/logger.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -2,8 +2,8 @@
 
 #include "profiles/configuration_tags.h"
 
+#include "base/constants.h"
 #include "settings/build_settings.h"
-#include "state/constants.h"
 
 namespace ardo {
 

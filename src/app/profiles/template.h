@@ -2,7 +2,7 @@
 // per-run values, the enabled inbounds, the profile's outbounds and the DNS routing.
 #pragma once
 
-#include "state/types.h"
+#include "base/types.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "service/device_identity.h"
 
+#include "base/constants.h"
+#include "base/logger.h"
+#include "base/types.h"
+#include "platform/preference_store.h"
 #include "settings/build_settings.h"
-#include "state/constants.h"
-#include "state/logger.h"
-#include "state/preference_store.h"
-#include "state/types.h"
 
 #include <QCryptographicHash>
 #include <QDir>

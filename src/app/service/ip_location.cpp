@@ -1,9 +1,9 @@
 #include "service/ip_location.h"
 
+#include "base/logger.h"
 #include "l10n/app_localizations.h"
-#include "service/http_get.h"
+#include "net/http_get.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
 
 #include <QUrl>
 

@@ -3,8 +3,8 @@
 // Both are build settings (IP_LOOKUP_PRIMARY, IP_LOOKUP_FALLBACK).
 #pragma once
 
+#include "base/types.h"
 #include "l10n/app_localizations.h"
-#include "state/types.h"
 
 #include <QByteArray>
 #include <QCoroTask>

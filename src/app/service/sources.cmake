@@ -1,11 +1,9 @@
 target_sources(App PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/http_get.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_identity.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/url_opener.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/store_purchases.h
     ${CMAKE_CURRENT_LIST_DIR}/ip_location.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/user.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/store_purchases.h
 )
 
 # HTML of package-index pages and the bootstrap archive.

@@ -1,10 +1,10 @@
 #include "service/updater.h"
 
+#include "base/logger.h"
+#include "base/types.h"
 #include "l10n/app_localizations.h"
-#include "service/http_get.h"
+#include "net/http_get.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
-#include "state/types.h"
 
 #include <QDir>
 #include <QFile>

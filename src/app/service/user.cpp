@@ -1,16 +1,16 @@
 #include "service/user.h"
 
+#include "base/constants.h"
+#include "base/logger.h"
 #include "l10n/app_localizations.h"
+#include "net/http_get.h"
+#include "platform/preference_store.h"
+#include "platform/url_opener.h"
 #include "service/device_identity.h"
-#include "service/http_get.h"
 #include "service/ip_location.h"
 #include "service/updater.h"
-#include "service/url_opener.h"
-#include "state/constants.h"
 #include "state/global_provider.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
-#include "state/preference_store.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -269,9 +269,6 @@ QCoro::Task<> User::openUpddateURL() {
     return getAndOpen(QStringLiteral("update_url"));
 }
 
-namespace {
-
-// Runs an open operation for a page; a page that cannot be had is told as a notice.
 QCoro::Task<> noticeOnFailure(QCoro::Task<> open) {
     QString error;
     try {
@@ -282,8 +279,6 @@ QCoro::Task<> noticeOnFailure(QCoro::Task<> open) {
     if (!error.isEmpty())
         showSnack(error);
 }
-
-} // namespace
 
 QCoro::QmlTask User::openPrivacyPage() {
     return noticeOnFailure(openPrivacy());

@@ -8,11 +8,11 @@
 // and refresh labels (answer 0 / "cancel" or 1 / "refresh"). Dismissing gives none.
 #pragma once
 
+#include "base/simple_mutex.h"
+#include "base/types.h"
 #include "profiles/profile_item.h"
 #include "service/store_purchases.h"
 #include "state/pending_question.h"
-#include "state/simple_mutex.h"
-#include "state/types.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -168,5 +168,8 @@ private:
     PendingQuestion *m_paymentQuestion;
     PendingQuestion *m_confirmQuestion;
 };
+
+// Runs an open operation for a page; a page that cannot be had is told as a notice.
+QCoro::Task<> noticeOnFailure(QCoro::Task<> open);
 
 } // namespace ardo

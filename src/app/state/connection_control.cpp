@@ -1,9 +1,11 @@
 // Connecting and disconnecting: the store's operations that drive the core handler.
 #include "state/global_provider.h"
 
+#include "base/logger.h"
 #include "l10n/app_localizations.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
+
+#include <QCoroSignal>
 
 namespace ardo {
 
@@ -17,6 +19,14 @@ Result<int> failure(std::optional<ErrorType> type = std::nullopt) {
 } // namespace
 
 QCoro::Task<Result<int>> GlobalProvider::enable() {
+    // A connect asked for during start-up (the tray, a link) waits for the stored
+    // profiles instead of reporting that there are none.
+    if (!m_preferenceLoaded) {
+        const QPointer<GlobalProvider> self(this);
+        co_await qCoro(this, &GlobalProvider::preferenceLoadedChanged);
+        if (!self)
+            co_return failure();
+    }
     if (!m_usingProfile) {
         for (ProfileItem *p : m_allProfile) {
             if (!p->content.isEmpty()) {
@@ -27,7 +37,7 @@ QCoro::Task<Result<int>> GlobalProvider::enable() {
     }
     if (!m_usingProfile) {
         showSnack(appLocalizations().noProfile(), true);
-        setScreenIndex(1);
+        setScreenIndex(int(ScreenId::profiles));
         co_return failure(ErrorType::noProfileSeleted);
     }
     setElapsedSeconds(0);

@@ -1,15 +1,13 @@
 #include "state/global_provider.h"
 
+#include "base/constants.h"
+#include "base/json_members.h"
+#include "base/logger.h"
+#include "base/utils.h"
 #include "l10n/app_localizations.h"
+#include "platform/preference_store.h"
+#include "platform/secret_store.h"
 #include "service/device_identity.h"
-#include "state/constants.h"
-#include "state/json_members.h"
-#include "state/logger.h"
-#include "state/preference_store.h"
-#include "state/secret_store.h"
-#include "state/utils.h"
-#include "ui/node_list_model.h"
-#include "ui/profile_list_model.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -74,14 +72,13 @@ void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
 GlobalProvider::GlobalProvider(Options options, QObject *parent)
     : QObject(parent)
     , m_useDarkMode(platformIsDark())
-    , m_consentQuestion(new PendingQuestion(this))
-    , m_proxyNodesModel(new NodeListModel(this))
-    , m_allProfileModel(new ProfileListModel(this)) {
+    , m_consentQuestion(new PendingQuestion(this)) {
     userAPI = new User(nullptr, this); // no platform store on this system
     m_language = QLocale::system().name();
     setCurrentLanguage(m_language);
     connect(this, &GlobalProvider::coreStatusChanged, this, &GlobalProvider::fallBackFromNodes);
     connect(this, &GlobalProvider::screenIndexChanged, this, &GlobalProvider::fallBackFromNodes);
+    m_preferenceLoaded = !options.startInit;
     if (options.startInit)
         init();
 }
@@ -126,6 +123,9 @@ QCoro::Task<> GlobalProvider::runInit() {
     const QPointer<GlobalProvider> self(this);
     // Step 1 (device information and identifier) arrives with the device-identity code.
     logDeviceIdentity();
+    // From here until the document is applied, a connect waits for it.
+    if (std::exchange(m_preferenceLoaded, false))
+        Q_EMIT preferenceLoadedChanged();
     co_await tryLoadPreference();
     if (!self)
         co_return;
@@ -243,7 +243,8 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
     m_usingProfile = getProfileItemById(m_usingProfileId);
     setDirectPort(m_directAPIPort);
     setCurrentLanguage(m_language);
-    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
+    m_preferenceLoaded = true;
+    Q_EMIT preferenceLoadedChanged();
 }
 
 void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret) {
@@ -339,7 +340,6 @@ void GlobalProvider::replaceAllProfile(std::vector<std::unique_ptr<ProfileItem>>
         m_allProfile.push_back(p.release());
     }
     m_usingProfile = getProfileItemById(m_usingProfileId);
-    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
     Q_EMIT allProfileChanged();
 }
 
@@ -370,7 +370,6 @@ void GlobalProvider::setTrafficData(const TrafficData &v) {
 }
 void GlobalProvider::setProxyNodes(QList<NodeItem> v) {
     m_proxyNodes = std::move(v);
-    m_proxyNodesModel->update(m_proxyNodes);
     Q_EMIT proxyNodesChanged();
     Q_EMIT changed();
 }
@@ -418,7 +417,6 @@ void GlobalProvider::setUseDarkMode(bool v) {
 void GlobalProvider::setUsingProfileId(const QString &v) {
     assign(this, m_usingProfileId, v, &GlobalProvider::usingProfileIdChanged);
     m_usingProfile = getProfileItemById(v);
-    m_allProfileModel->setUsingProfileId(v);
     notify();
 }
 void GlobalProvider::setTunMode(const QString &v) {
@@ -426,10 +424,9 @@ void GlobalProvider::setTunMode(const QString &v) {
     notify();
 }
 void GlobalProvider::setLanguage(const QString &v) {
-    const bool changed = assign(this, m_language, v, &GlobalProvider::languageChanged);
+    // The catalogue first: observers of languageChanged read texts in the new language.
     setCurrentLanguage(v);
-    if (changed)
-        m_allProfileModel->refreshTexts();
+    assign(this, m_language, v, &GlobalProvider::languageChanged);
     notify();
 }
 void GlobalProvider::setClashApiPort(int v) {
@@ -449,17 +446,20 @@ void GlobalProvider::setIpRoute(IPRoute v) {
     assign(this, m_ipRoute, v, &GlobalProvider::ipRouteChanged);
     notify();
 }
-void GlobalProvider::setIpRouteIndex(int v) {
-    if (auto r = ipRouteFromIndex(v))
-        setIpRoute(*r);
-}
 void GlobalProvider::setRouteType(ClashModeType v) {
     assign(this, m_routeType, v, &GlobalProvider::routeTypeChanged);
     notify();
 }
-void GlobalProvider::setRouteTypeIndex(int v) {
-    if (auto m = clashModeFromIndex(v))
-        setRouteType(*m);
+
+void GlobalProvider::setProfileToReveal(ProfileItem *profile) {
+    profileToReveal = profile;
+    Q_EMIT profileToRevealChanged();
+}
+
+// The Nodes page exists only while the core runs; otherwise Home is shown.
+void GlobalProvider::fallBackFromNodes() {
+    if (m_screenIndex == int(ScreenId::nodes) && m_coreStatus != CoreStatus::running)
+        setScreenIndex(int(ScreenId::dashboard));
 }
 
 } // namespace ardo

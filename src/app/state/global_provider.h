@@ -4,18 +4,15 @@
 // store instead.
 #pragma once
 
+#include "base/simple_mutex.h"
+#include "base/types.h"
 #include "core/core_handler.h"
 #include "core/node_item.h"
 #include "profiles/profile_item.h"
 #include "profiles/template.h"
 #include "service/user.h"
 #include "state/pending_question.h"
-#include "state/simple_mutex.h"
-#include "state/types.h"
-#include "ui/node_list_model.h"
-#include "ui/profile_list_model.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -39,7 +36,7 @@ class GlobalProvider : public QObject {
         bool isLoadingProfile READ isLoadingProfile WRITE setIsLoadingProfile NOTIFY isLoadingProfileChanged)
     Q_PROPERTY(bool isShopping READ isShopping WRITE setIsShopping NOTIFY isShoppingChanged)
     Q_PROPERTY(bool isUpdatingAllProfile READ isUpdatingAllProfile NOTIFY isUpdatingAllProfileChanged)
-    Q_PROPERTY(int coreStatus READ coreStatusIndex NOTIFY coreStatusChanged)
+    Q_PROPERTY(ardo::CoreStatus coreStatus READ coreStatus NOTIFY coreStatusChanged)
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
     Q_PROPERTY(int screenIndex READ screenIndex WRITE setScreenIndex NOTIFY screenIndexChanged)
     Q_PROPERTY(QString version READ version NOTIFY versionChanged)
@@ -48,14 +45,12 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(double memory READ memoryForQml NOTIFY trafficDataChanged)
     Q_PROPERTY(double connections READ connectionsForQml NOTIFY trafficDataChanged)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
-    Q_PROPERTY(ardo::NodeListModel *proxyNodes READ proxyNodesModel CONSTANT)
-    Q_PROPERTY(ardo::ProfileListModel *allProfile READ allProfileModel CONSTANT)
+    Q_PROPERTY(bool preferenceLoaded READ isPreferenceLoaded NOTIFY preferenceLoadedChanged)
     Q_PROPERTY(ardo::PendingQuestion *consentQuestion READ consentQuestion CONSTANT)
     Q_PROPERTY(ardo::User *userAPI READ userApiObject CONSTANT)
     Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectedNodeChanged)
     Q_PROPERTY(QString selectedNodeNow READ selectedNodeNow NOTIFY selectedNodeChanged)
     Q_PROPERTY(int allNodesCount READ allNodesCount NOTIFY proxyNodesChanged)
-    Q_PROPERTY(QString localeKey READ localeKey NOTIFY languageChanged)
 
     // Saved settings.
     Q_PROPERTY(bool enabledMixed READ enabledMixed WRITE setEnabledMixed NOTIFY enabledMixedChanged)
@@ -75,8 +70,8 @@ class GlobalProvider : public QObject {
     Q_PROPERTY(int mixedPort READ mixedPort WRITE setMixedPortDisplay NOTIFY mixedPortChanged)
     Q_PROPERTY(int clashApiPort READ clashApiPort NOTIFY clashApiPortChanged)
     Q_PROPERTY(int directAPIPort READ directAPIPort NOTIFY directAPIPortChanged)
-    Q_PROPERTY(int ipRoute READ ipRouteIndex WRITE setIpRouteIndex NOTIFY ipRouteChanged)
-    Q_PROPERTY(int routeType READ routeTypeIndex WRITE setRouteTypeIndex NOTIFY routeTypeChanged)
+    Q_PROPERTY(ardo::IPRoute ipRoute READ ipRoute WRITE setIpRoute NOTIFY ipRouteChanged)
+    Q_PROPERTY(ardo::ClashModeType routeType READ routeType WRITE setRouteType NOTIFY routeTypeChanged)
 
 public:
     struct Options {
@@ -114,10 +109,10 @@ public:
     void setIsShopping(bool v);
     bool isUpdatingAllProfile() const { return m_isUpdatingAllProfile; }
     CoreStatus coreStatus() const { return m_coreStatus; }
-    int coreStatusIndex() const { return static_cast<int>(m_coreStatus); }
     void setCoreStatus(CoreStatus v);
     int elapsedSeconds() const { return m_elapsedSeconds; }
     void setElapsedSeconds(int v);
+    // A Screen value; an int so that QML and tests may assign plain numbers too.
     int screenIndex() const { return m_screenIndex; }
     void setScreenIndex(int v);
     QString version() const { return m_version; }
@@ -137,11 +132,13 @@ public:
     QList<NodeItem> allNodes;
     std::optional<NodeItem> selectedNode;
     bool isInitialized() const { return m_initialized; }
+    // The stored document has been applied (or there was none): until then the store
+    // holds defaults, and connecting waits for it. A store built without its start-up
+    // has nothing to load and counts as loaded.
+    bool isPreferenceLoaded() const { return m_preferenceLoaded; }
     // The core handler has its address and secret, so connecting can begin; the rest of
     // the start-up (the check for a core left running, the service client) goes on.
     bool isCoreHandlerReady() const { return m_coreHandlerReady; }
-    NodeListModel *proxyNodesModel() const { return m_proxyNodesModel; }
-    ProfileListModel *allProfileModel() const { return m_allProfileModel; }
 
     // Saving setters: assign, then notify (observers rebuild, the document is saved).
     bool enabledMixed() const { return m_enabledMixed; }
@@ -175,13 +172,9 @@ public:
     int directAPIPort() const { return m_directAPIPort; }
     void setDirectAPIPort(int v);
     IPRoute ipRoute() const { return m_ipRoute; }
-    int ipRouteIndex() const { return static_cast<int>(m_ipRoute); }
     void setIpRoute(IPRoute v);
-    void setIpRouteIndex(int v);
     ClashModeType routeType() const { return m_routeType; }
-    int routeTypeIndex() const { return static_cast<int>(m_routeType); }
     void setRouteType(ClashModeType v);
-    void setRouteTypeIndex(int v);
 
     // The profile collection, in the user's order. The store owns the items.
     const std::vector<ProfileItem *> &allProfile() const { return m_allProfile; }
@@ -221,46 +214,6 @@ public:
     QString selectedNodeNow() const { return selectedNode ? selectedNode->now : QString(); }
     int allNodesCount() const { return static_cast<int>(allNodes.size()); }
     void setSelectedNode(const NodeItem &node);
-    // What the pages call. Each starts the store's operation; failures reach the user
-    // as notices from the operation itself.
-    // The connect control: nothing while busy; otherwise leaves the shop and stops a
-    // running core or connects.
-    Q_INVOKABLE void pressConnect();
-    // The mode selector: ignored unless the core runs; a failed switch keeps the choice.
-    Q_INVOKABLE void chooseRouteMode(int mode);
-    // A node card: selects it at once and tells the core.
-    Q_INVOKABLE void tapNode(const QString &name);
-    Q_INVOKABLE void testNode(const QString &name);
-    // Answers when the test of all nodes has finished.
-    Q_INVOKABLE QCoro::QmlTask testAllNodes();
-    Q_INVOKABLE double cacheSize() const;
-    // Deletes the core's cache file and says how it went.
-    Q_INVOKABLE void cleanCache();
-
-    // The Profiles page. A card's tap: ignored on the profile in use and while it or
-    // the collection loads; a paid profile is switched to and connected, an unpaid
-    // order is checked again and its payment opened when still unpaid.
-    Q_INVOKABLE void tapProfile(const QString &id);
-    // Makes the profile the one in use, then connects with it.
-    QCoro::Task<> switchProfile(QString id);
-    // The paid card's menu and the unpaid card's re-check; each answers when done.
-    Q_INVOKABLE QCoro::QmlTask refreshProfile(const QString &id);
-    Q_INVOKABLE QCoro::QmlTask recheckOrder(const QString &id);
-    // The confirmed deletion: the core is stopped first when the profile is in use.
-    Q_INVOKABLE QCoro::QmlTask deleteProfile(const QString &id);
-    // Copies the subscription address to the clipboard and says so.
-    Q_INVOKABLE void shareProfile(const QString &id);
-    // The shop button: loads prices and payment methods, then shows the shop. Answers
-    // when done (the page shows a spinner meanwhile).
-    Q_INVOKABLE QCoro::QmlTask openShop();
-    // The row of the profile to reveal, or -1; the request is cleared either way.
-    Q_INVOKABLE int takeProfileToReveal();
-
-    // The shop. The price list's key for the chosen language: en_US, zh_CN or zh_HK.
-    QString localeKey() const;
-    // The Pay button of a tab: buys the plan of that tab with this id (the last one
-    // when several share it). An empty id asks the user to choose a plan.
-    Q_INVOKABLE void buyPlan(int tabIndex, const QString &planId);
 
     // Set once by init; lives for the process.
     CoreHandler *coreHandler = nullptr;
@@ -275,6 +228,7 @@ Q_SIGNALS:
     // "Rebuild": something in the store changed; per-field signals say what.
     void changed();
     void initializedChanged();
+    void preferenceLoadedChanged();
     void coreHandlerReady();
     void isLoadingProfileChanged();
     void isShoppingChanged();
@@ -308,8 +262,6 @@ Q_SIGNALS:
     void preferenceSaved();
 
 private:
-    // An operation as a page awaits it: done, its outcome reported by the operation.
-    static QCoro::Task<> discardResult(QCoro::Task<Result<int>> operation);
     // The Nodes page exists only while the core runs; otherwise Home is shown.
     void fallBackFromNodes();
     void emitAllFieldSignals();
@@ -347,12 +299,11 @@ private:
     int m_directAPIPort = 0;
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
+    bool m_preferenceLoaded = false;
     quint64 m_nodeListEpoch = 0; // advanced by every stop; older node lists are dropped
     bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
     PendingQuestion *m_consentQuestion;
-    NodeListModel *m_proxyNodesModel;
-    ProfileListModel *m_allProfileModel;
 };
 
 } // namespace ardo

@@ -2,7 +2,7 @@
 // and the routing-mode change.
 #include "state/global_provider.h"
 
-#include "state/logger.h"
+#include "base/logger.h"
 #include "state/notice_service.h"
 
 #include <algorithm>
@@ -39,7 +39,6 @@ void GlobalProvider::setSelectedNode(const NodeItem &node) {
 }
 
 void GlobalProvider::nodesChangedInPlace() {
-    m_proxyNodesModel->update(m_proxyNodes);
     Q_EMIT proxyNodesChanged();
     Q_EMIT changed();
 }

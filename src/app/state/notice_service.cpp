@@ -1,6 +1,6 @@
 #include "state/notice_service.h"
 
-#include "state/logger.h"
+#include "base/logger.h"
 
 #include <QQmlEngine>
 

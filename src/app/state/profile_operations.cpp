@@ -1,7 +1,7 @@
 // The profile collection: add, remove, refresh one on request, refresh all due ones.
 #include "state/global_provider.h"
 
-#include "state/logger.h"
+#include "base/logger.h"
 #include "state/notice_service.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@ namespace ardo {
 void GlobalProvider::addProfile(std::unique_ptr<ProfileItem> profile) {
     profile->setParent(this);
     m_allProfile.push_back(profile.release());
-    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
     Q_EMIT allProfileChanged();
     notify();
 }
@@ -30,7 +29,6 @@ void GlobalProvider::removeProfile(const QString &id) {
         Q_EMIT usingProfileIdChanged();
         m_usingProfile = nullptr;
     }
-    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
     Q_EMIT allProfileChanged();
     notify();
 }
@@ -55,7 +53,6 @@ QCoro::Task<Result<int>> GlobalProvider::updateProfile(QPointer<ProfileItem> pro
     }
     if (error && !slience)
         showSnack(*error, false, true);
-    m_allProfileModel->reset(m_allProfile, m_usingProfileId);
     notify();
     if (error) {
         Result<int> r;

@@ -1,7 +1,7 @@
 #include "linux/desktop_proxy.h"
 
+#include "base/logger.h"
 #include "platform/app_paths.h"
-#include "state/logger.h"
 
 #include <QCoroProcess>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "linux/extension_profile.h"
 
+#include "base/constants.h"
+#include "base/json_members.h"
+#include "base/logger.h"
 #include "platform/app_paths.h"
 #include "settings/build_settings.h"
-#include "state/constants.h"
-#include "state/json_members.h"
-#include "state/logger.h"
 
 #include <QCoroSignal>
 #include <QFile>

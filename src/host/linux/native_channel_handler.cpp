@@ -1,8 +1,8 @@
 #include "linux/native_channel_handler.h"
 
+#include "base/logger.h"
 #include "linux/extension_profile.h"
 #include "platform/app_paths.h"
-#include "state/logger.h"
 
 #include <QDir>
 #include <QFile>

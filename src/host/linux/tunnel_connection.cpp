@@ -1,15 +1,15 @@
 #include "linux/tunnel_connection.h"
 
+#include "base/json_members.h"
+#include "base/logger.h"
+#include "base/simple_mutex.h"
 #include "linux/desktop_proxy.h"
 #include "linux/elevated_core.h"
 #include "platform/app_paths.h"
 #include "platform/child_process.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
-#include "state/json_members.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
-#include "state/simple_mutex.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -403,8 +403,7 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
     m_viaPkexec = viaPkexec;
     if (viaPkexec) {
         if (core_launch::userCanReplace(core))
-            qCWarning(ardoLog).noquote()
-                << "the core to be run with CAP_NET_ADMIN is writable by this user:" << core;
+            logWarning() << "the core to be run with CAP_NET_ADMIN is writable by this user:" << core;
         // pkexec asks the system (polkit) and runs setpriv as root, which returns to
         // this user with CAP_NET_ADMIN as its only addition before running the core.
         program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));

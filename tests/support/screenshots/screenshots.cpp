@@ -8,10 +8,10 @@
 // Run it under a virtual display (scripts/screenshots does).
 #include "platform/app_paths.h"
 #include "state/global_provider.h"
-#include "state/startup.h"
 #include "support/screenshots/fixture_store.h"
 #include "ui/editor/profile_editor.h"
-#include "ui/window_controller.h"
+#include "ui/shell/startup.h"
+#include "ui/shell/window_controller.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

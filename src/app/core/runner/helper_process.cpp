@@ -1,9 +1,9 @@
 #include "core/runner/helper_process.h"
 
+#include "base/logger.h"
 #include "l10n/app_localizations.h"
 #include "platform/child_process.h"
 #include "settings/build_settings.h"
-#include "state/logger.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

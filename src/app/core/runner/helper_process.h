@@ -8,7 +8,7 @@
 // standard input (one line), so no value is built into the program.
 #pragma once
 
-#include "state/types.h"
+#include "base/types.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -2,8 +2,8 @@
 // the host program, which installs, starts and stops the tunnel that runs the core.
 #pragma once
 
+#include "base/types.h"
 #include "platform/method_channel.h"
-#include "state/types.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,8 +1,8 @@
 # The core runner backends (method channel to the host, local helper process) and
 # the seed of the core's cache database that the handler copies into the group dir.
 target_sources(App PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/platform_channel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/helper_process.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform_channel.cpp
 )
 
 # Reached as ":/ArdoVPN/assets/core_db/cache.db" (kCoreCacheSeed).

@@ -1,6 +1,6 @@
 #include "profiles/parser/kite.h"
 
-#include "state/logger.h"
+#include "base/logger.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "profiles/parser/outbound_check.h"
 
+#include "base/logger.h"
 #include "profiles/configuration_tags.h"
 #include "profiles/parser/core_option_fields.h"
-#include "state/logger.h"
 
 #include <QByteArray>
 #include <QDebug>

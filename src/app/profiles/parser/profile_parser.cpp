@@ -1,10 +1,10 @@
 #include "profiles/parser/profile_parser.h"
 
+#include "base/logger.h"
+#include "base/types.h"
 #include "l10n/app_localizations.h"
 #include "profiles/parser/kite.h"
 #include "profiles/parser/outbound_check.h"
-#include "state/logger.h"
-#include "state/types.h"
 
 namespace ardo {
 

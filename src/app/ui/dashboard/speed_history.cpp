@@ -2,6 +2,7 @@
 
 #include "state/global_provider.h"
 
+#include <QElapsedTimer>
 #include <QQmlEngine>
 
 #include <algorithm>
@@ -9,7 +10,15 @@
 namespace ardo {
 
 SpeedHistory::SpeedHistory(GlobalProvider *store, QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_nowMs([] {
+        static QElapsedTimer clock = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return clock.elapsed();
+    }) {
     if (!store)
         return;
     connect(store, &GlobalProvider::elapsedSecondsChanged, this, [this, store] {
@@ -28,10 +37,17 @@ SpeedHistory *SpeedHistory::create(QQmlEngine *, QJSEngine *) {
     return history;
 }
 
+void SpeedHistory::setClock(std::function<std::int64_t()> nowMs) {
+    m_nowMs = std::move(nowMs);
+}
+
 void SpeedHistory::addTotals(std::int64_t uploadTotal, std::int64_t downloadTotal) {
-    if (m_lastUpload >= 0) {
-        const auto rate = [](std::int64_t now, std::int64_t before) {
-            return static_cast<qreal>(std::max<std::int64_t>(0, now - before));
+    const std::int64_t now = m_nowMs();
+    const std::int64_t elapsedMs = now - m_lastMs;
+    if (m_lastUpload >= 0 && elapsedMs > 0 && elapsedMs <= kPauseMs) {
+        const auto rate = [elapsedMs](std::int64_t total, std::int64_t before) {
+            return static_cast<qreal>(std::max<std::int64_t>(0, total - before)) * 1000.0 /
+                   static_cast<qreal>(elapsedMs);
         };
         m_upload.append(rate(uploadTotal, m_lastUpload));
         m_download.append(rate(downloadTotal, m_lastDownload));
@@ -41,8 +57,12 @@ void SpeedHistory::addTotals(std::int64_t uploadTotal, std::int64_t downloadTota
         }
         Q_EMIT samplesChanged();
     }
-    m_lastUpload = uploadTotal;
-    m_lastDownload = downloadTotal;
+    // Two readings in the same millisecond keep the older base.
+    if (elapsedMs > 0 || m_lastUpload < 0) {
+        m_lastUpload = uploadTotal;
+        m_lastDownload = downloadTotal;
+        m_lastMs = now;
+    }
 }
 
 void SpeedHistory::reset() {

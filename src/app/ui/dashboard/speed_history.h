@@ -1,5 +1,6 @@
 // Upload and download speed over the last minute, worked out from the totals the
-// store already receives once a second: no request of its own to the core.
+// store already receives about once a second: no request of its own to the core.
+// Speeds are bytes over the time between two readings, not over an assumed second.
 #pragma once
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,15 +29,20 @@ class SpeedHistory : public QObject {
 
 public:
     static constexpr int kSeconds = 60;
+    // Readings further apart than this (polling paused while the window was away)
+    // start a new baseline instead of one sample spread over the whole pause.
+    static constexpr std::int64_t kPauseMs = 3000;
 
     // Follows the store's one-second ticks; a null store follows nothing (tests feed
     // the totals themselves).
     explicit SpeedHistory(GlobalProvider *store, QObject *parent = nullptr);
     static SpeedHistory *create(QQmlEngine *, QJSEngine *);
 
-    // One tick: the totals now. The first tick after a reset only sets the base; a
-    // total that went down (a new core) counts as no traffic.
+    // One reading: the totals now. The first reading after a reset or a pause only
+    // sets the base; a total that went down (a new core) counts as no traffic.
     void addTotals(std::int64_t uploadTotal, std::int64_t downloadTotal);
+    // Tests set the monotonic clock (milliseconds); the default is the system's.
+    void setClock(std::function<std::int64_t()> nowMs);
     void reset();
 
     // Bytes per second, oldest first, at most kSeconds of them.
@@ -53,6 +60,8 @@ private:
     QList<qreal> m_download;
     std::int64_t m_lastUpload = -1;
     std::int64_t m_lastDownload = -1;
+    std::int64_t m_lastMs = 0;
+    std::function<std::int64_t()> m_nowMs;
 };
 
 } // namespace ardo

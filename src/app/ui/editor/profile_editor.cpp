@@ -1,11 +1,11 @@
 #include "ui/editor/profile_editor.h"
 
+#include "base/logger.h"
 #include "l10n/app_localizations.h"
 #include "profiles/profile_item.h"
 #include "state/global_provider.h"
-#include "state/logger.h"
 #include "state/notice_service.h"
-#include "ui/window_controller.h"
+#include "ui/shell/window_controller.h"
 
 #include <QQmlEngine>
 
@@ -93,17 +93,48 @@ void ProfileEditor::setSaving(bool v) {
 }
 
 void ProfileEditor::start(ProfileItem *target, std::unique_ptr<ProfileItem> draft) {
-    ++m_session;
-    m_target = target;
-    m_draft = std::move(draft);
-    const ProfileItem *p = m_draft ? m_draft.get() : target;
-    m_adding = m_draft != nullptr;
-    m_hasForm = m_adding || (p && p->profileContentType == ProfileContentType::remote);
-    setSaving(false);
-    m_name = p ? p->name() : QString();
-    m_address = p ? p->content : QString();
-    m_interval = p ? QString::number(p->updateInterval) : QString();
+    Session next;
+    next.id = ++m_lastSession;
+    next.target = target;
+    next.draft = std::move(draft);
+    const ProfileItem *p = next.draft ? next.draft.get() : target;
+    next.adding = next.draft != nullptr;
+    next.hasForm = next.adding || (p && p->profileContentType == ProfileContentType::remote);
+    next.name = p ? p->name() : QString();
+    next.address = p ? p->content : QString();
+    next.interval = p ? QString::number(p->updateInterval) : QString();
+    show(std::move(next));
+}
+
+ProfileEditor::Session ProfileEditor::takeCurrent() {
+    Session current;
+    current.id = m_session;
+    current.adding = m_adding;
+    current.hasForm = m_hasForm;
+    current.saving = m_saving;
+    current.name = m_name;
+    current.address = m_address;
+    current.interval = m_interval;
+    current.target = m_target;
+    current.draft = std::move(m_draft);
+    return current;
+}
+
+void ProfileEditor::show(Session session) {
+    m_session = session.id;
+    m_adding = session.adding;
+    m_hasForm = session.hasForm;
+    m_name = session.name;
+    m_address = session.address;
+    m_interval = session.interval;
+    m_target = session.target;
+    m_draft = std::move(session.draft);
     m_open = true;
+    setSaving(session.saving);
+    announceAll();
+}
+
+void ProfileEditor::announceAll() {
     Q_EMIT nameChanged();
     Q_EMIT addressChanged();
     Q_EMIT intervalChanged();
@@ -120,6 +151,9 @@ void ProfileEditor::openEdit(const QString &profileId) {
 }
 
 void ProfileEditor::openQuickAdd(const QString &address, const QString &name) {
+    // What the user was typing stays, underneath the new page.
+    if (m_open)
+        m_underneath.push_back(takeCurrent());
     // The link's address is shown as it will be used: without white space.
     start(nullptr, std::make_unique<ProfileItem>(filterAddress(address), filterName(name),
                                                  ProfileContentType::remote));
@@ -129,12 +163,23 @@ void ProfileEditor::openQuickAdd(const QString &address, const QString &name) {
 void ProfileEditor::close() {
     if (!m_open)
         return;
-    ++m_session;
-    m_open = false;
     m_target = nullptr;
     m_draft.reset();
+    if (!m_underneath.empty()) {
+        Session previous = std::move(m_underneath.back());
+        m_underneath.pop_back();
+        show(std::move(previous));
+        return;
+    }
+    m_session = 0;
+    m_open = false;
     setSaving(false);
     Q_EMIT openChanged();
+}
+
+void ProfileEditor::finishedUnderneath(quint64 session) {
+    // Its page would have closed: it does not come back.
+    std::erase_if(m_underneath, [session](const Session &s) { return s.id == session; });
 }
 
 QCoro::QmlTask ProfileEditor::save() {
@@ -177,6 +222,8 @@ QCoro::Task<bool> ProfileEditor::saveNow() {
                                          : QStringLiteral("downloaded"));
         if (session == m_session)
             setSaving(false);
+        else
+            finishedUnderneath(session);
         if (adding && !result.isFailure() && draft)
             store->addProfile(std::move(draft));
     }

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
@@ -42,9 +43,10 @@ public:
     // An existing profile of the collection.
     Q_INVOKABLE void openEdit(const QString &profileId);
     // A received link: a new subscription with the address (and name) filled in; the
-    // window comes back one second later if it was hidden.
+    // window comes back one second later if it was hidden. An editor already open is
+    // kept underneath, as it was, and comes back when this one closes.
     void openQuickAdd(const QString &address, const QString &name);
-    // Leaves without saving.
+    // Leaves without saving (back to an editor underneath, if any).
     Q_INVOKABLE void close();
     // Downloads when the address changed or a profile is added, adds a new profile only
     // when its download succeeded, then closes. An empty address shows a notice and
@@ -79,7 +81,22 @@ Q_SIGNALS:
 private:
     ProfileEditor();
     ~ProfileEditor() override;
+    // One opening of the page and what its form holds.
+    struct Session {
+        quint64 id = 0;
+        bool adding = false;
+        bool hasForm = false;
+        bool saving = false;
+        QString name, address, interval;
+        QPointer<ProfileItem> target;
+        std::unique_ptr<ProfileItem> draft;
+    };
     void start(ProfileItem *target, std::unique_ptr<ProfileItem> draft);
+    Session takeCurrent();
+    // A save of an editor that a link pushed underneath has ended.
+    void finishedUnderneath(quint64 session);
+    void show(Session session);
+    void announceAll();
     void setSaving(bool v);
 
     bool m_open = false;
@@ -93,6 +110,9 @@ private:
     std::unique_ptr<ProfileItem> m_draft;
     // Each opening is a session; a save that outlives its page leaves a later one be.
     quint64 m_session = 0;
+    quint64 m_lastSession = 0;
+    // Editors pushed under a newer one by a received link, the newest last.
+    std::vector<Session> m_underneath;
     // Brings a hidden window back a second after a link arrives; a later link restarts
     // the wait rather than adding another.
     QTimer m_showWindow;

@@ -38,7 +38,7 @@ void importSubscriptionLink(const QString &text) {
         NoticeService::instance()->showUnlogged(QStringLiteral("can not parse: ") + text, true);
         return;
     }
-    GlobalProvider::instance()->setScreenIndex(1);
+    GlobalProvider::instance()->setScreenIndex(int(ScreenId::profiles));
     ProfileEditor::instance()->openQuickAdd(link->address, link->name);
 }
 

@@ -127,8 +127,24 @@ NavMotion navMotion(double progress) {
             emphasised(within(bar, 0.2, 0.8)), emphasised(within(bar, 0.4, 1.0))};
 }
 
-QList<int> destinations(bool coreRunning) {
-    return coreRunning ? QList<int>{0, 1, 2, 3} : QList<int>{0, 1, 2};
+QList<ScreenId> destinations(bool coreRunning) {
+    if (coreRunning)
+        return {ScreenId::dashboard, ScreenId::profiles, ScreenId::settings, ScreenId::nodes};
+    return {ScreenId::dashboard, ScreenId::profiles, ScreenId::settings};
+}
+
+QString destinationSymbol(ScreenId screen, bool selected) {
+    switch (screen) {
+    case ScreenId::dashboard:
+        return selected ? QStringLiteral("home_filled") : QStringLiteral("home");
+    case ScreenId::profiles:
+        return selected ? QStringLiteral("folder_open") : QStringLiteral("folder");
+    case ScreenId::settings:
+        return QStringLiteral("settings");
+    case ScreenId::nodes:
+        return selected ? QStringLiteral("location_on") : QStringLiteral("place");
+    }
+    return {};
 }
 
 QString trayToolTip(bool running, const QString &appTitle, const QString &statusText,

@@ -3,6 +3,8 @@
 // so each rule is checked by a table test rather than through a window.
 #pragma once
 
+#include "base/types.h"
+
 #include <QList>
 #include <QString>
 
@@ -75,7 +77,10 @@ NavMotion navMotion(double progress);
 
 // The top-level pages a navigation control offers: Home, Profiles, Settings, and
 // Nodes only while the core runs. Positions equal the pages' screen indexes.
-QList<int> destinations(bool coreRunning);
+QList<ScreenId> destinations(bool coreRunning);
+// A destination's symbol (Material Icons): filled while not selected, outlined while
+// selected.
+QString destinationSymbol(ScreenId screen, bool selected);
 
 // The status line of the tray icon.
 QString trayToolTip(bool running, const QString &appTitle, const QString &statusText,

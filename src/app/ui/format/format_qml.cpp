@@ -1,6 +1,6 @@
 #include "ui/format/format_qml.h"
 
-#include "state/types.h"
+#include "base/types.h"
 #include "ui/format/display_rules.h"
 
 #include <QQmlEngine>
@@ -71,11 +71,15 @@ QVariantMap Format::navMotion(double progress) {
             {QStringLiteral("barSize"), m.barSize},
             {QStringLiteral("barSlide"), m.barSlide}};
 }
-QVariantList Format::destinations(int coreStatus) {
+QVariantList Format::destinations(CoreStatus status) {
     QVariantList out;
-    for (const int screen : display::destinations(coreStatus == static_cast<int>(CoreStatus::running)))
-        out.append(screen);
+    for (const ScreenId screen : display::destinations(status == CoreStatus::running))
+        out.append(static_cast<int>(screen));
     return out;
+}
+
+QString Format::destinationSymbol(ScreenId screen, bool selected) {
+    return display::destinationSymbol(screen, selected);
 }
 
 } // namespace ardo

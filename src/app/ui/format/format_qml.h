@@ -1,6 +1,8 @@
 // The display rules for QML: the pages bind to these instead of computing text.
 #pragma once
 
+#include "base/types.h"
+
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -48,7 +50,9 @@ public:
     Q_INVOKABLE static QVariantMap navMotion(double progress);
     // A QVariantList, not QList<int>: the QML compiler of Qt 6.4 reads a QList<int>
     // result as a single int, and the navigation then gets no destinations.
-    Q_INVOKABLE static QVariantList destinations(int coreStatus);
+    // Values of Ardo.ScreenId.
+    Q_INVOKABLE static QVariantList destinations(ardo::CoreStatus status);
+    Q_INVOKABLE static QString destinationSymbol(ardo::ScreenId screen, bool selected);
 
 private:
     Format() = default;

@@ -1,0 +1,63 @@
+#include "ui/shell/startup.h"
+
+#include "base/logger.h"
+#include "platform/single_instance.h"
+#include "service/user.h"
+#include "state/global_provider.h"
+#include "ui/editor/subscription_link.h"
+#include "ui/shell/qml_setup.h"
+#include "ui/shell/tray.h"
+#include "ui/shell/window_controller.h"
+#include "ui/theme/fonts.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace ardo {
+
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
+    setUpQml(engine);
+    // The store is created once and lives for the process; QML reaches it as a singleton.
+    setupFonts(GlobalProvider::instance());
+    engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        logError() << "the main window could not be created";
+        return nullptr;
+    }
+    QObject *root = engine.rootObjects().first();
+    // A purchase still waited for is dropped with the window that shows its outcome.
+    QObject::connect(root, &QObject::destroyed, [] { cancelPayment(); });
+    return qobject_cast<QQuickWindow *>(root);
+}
+
+void receiveLaunches(SingleInstance &instance, QObject *context) {
+    // Subscription links, from this launch's arguments or a later launch's, open the
+    // editor with the link's address.
+    QObject::connect(WindowController::instance(), &WindowController::protocolUrlReceived, context,
+                     [](const QString &url) { importSubscriptionLink(url); });
+    // A later launch brings the window back and hands over its arguments.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, context, [](const QStringList &args) {
+        WindowController::instance()->showWindow();
+        WindowController::instance()->receiveArguments(args);
+    });
+}
+
+int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadMainWindow(engine);
+    if (!window)
+        return 1;
+    // The window decides whether the core is polled: shown and active means resumed.
+    WindowController::instance()->attach(window);
+
+    Tray tray(GlobalProvider::instance());
+    tray.setup();
+
+    receiveLaunches(instance, &app);
+    WindowController::instance()->receiveArguments(arguments);
+    WindowController::instance()->showWindow();
+    return QApplication::exec();
+}
+
+} // namespace ardo

@@ -1,0 +1,116 @@
+#include "ui/shell/window_controller.h"
+
+#include "core/app_lifecycle.h"
+#include "ui/editor/subscription_link.h"
+
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
+
+#include <malloc.h>
+
+namespace ardo {
+
+WindowController *WindowController::instance() {
+    static auto *controller = new WindowController;
+    return controller;
+}
+
+WindowController *WindowController::create(QQmlEngine *, QJSEngine *) {
+    auto *controller = instance();
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
+}
+
+void WindowController::attach(QQuickWindow *window) {
+    m_window = window;
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    // A window hidden to the tray gives back its graphics context and scene graph.
+    window->setPersistentGraphics(false);
+    window->setPersistentSceneGraph(false);
+    connect(window, &QWindow::visibleChanged, this, &WindowController::followWindowState);
+    connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);
+    connect(window, &QWindow::windowStateChanged, this, [this] {
+        followWindowState();
+        Q_EMIT maximizedChanged();
+    });
+    followWindowState();
+}
+
+// The polling loop asks the core only while the window is shown and active.
+void WindowController::followWindowState() {
+    if (!m_window)
+        return;
+    if (!m_window->isVisible() || m_window->windowState() == Qt::WindowMinimized)
+        setAppLifecycleState(AppLifecycleState::hidden);
+    else if (m_window->isActive())
+        setAppLifecycleState(AppLifecycleState::resumed);
+    else
+        setAppLifecycleState(AppLifecycleState::inactive);
+}
+
+bool WindowController::eventFilter(QObject *watched, QEvent *event) {
+    // Closing the window only hides it; the program lives on in the tray.
+    if (watched == m_window && event->type() == QEvent::Close) {
+        event->ignore();
+        hideWindow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowController::showWindow() {
+    if (!m_window)
+        return;
+    m_window->setFlag(Qt::Tool, false); // back on the task bar
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void WindowController::hideWindow() {
+    if (!m_window)
+        return;
+    m_window->hide();
+    m_window->setFlag(Qt::Tool, true); // off the task bar until shown again
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+        quick->releaseResources();
+    // The page and the scene graph go once the event loop has deleted them; then the
+    // freed heap goes back to the system, so a program waiting in the tray stays small.
+    QTimer::singleShot(1000, this, [] { ::malloc_trim(0); });
+}
+
+void WindowController::startMove() {
+    if (m_window)
+        m_window->startSystemMove();
+}
+
+void WindowController::minimize() {
+    if (m_window)
+        m_window->showMinimized();
+}
+
+void WindowController::toggleMaximized() {
+    if (!m_window)
+        return;
+    if (isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+bool WindowController::isMaximized() const {
+    return m_window && m_window->windowState() == Qt::WindowMaximized;
+}
+
+void WindowController::receiveArguments(const QStringList &arguments) {
+    for (const QString &arg : arguments)
+        if (looksLikeSubscriptionLink(arg))
+            Q_EMIT protocolUrlReceived(arg);
+}
+
+} // namespace ardo
