@@ -195,9 +195,10 @@ private Q_SLOTS:
             QVERIFY(m.railSize == 0.0 || m.barSize == 0.0);
             QVERIFY(m.railSlide <= m.railSize + 1e-9); // the slide ends after the growth
         }
-        QCOMPARE(destinations(false), (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings}));
-        QCOMPARE(destinations(true),
-                 (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings, ScreenId::nodes}));
+        QCOMPARE(destinations(false),
+                 (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings}));
+        QCOMPARE(destinations(true), (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles,
+                                                      ScreenId::settings, ScreenId::nodes}));
     }
 
     void trayStatus() {
