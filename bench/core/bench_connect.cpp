@@ -183,7 +183,7 @@ int main(int argc, char *argv[]) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!pages.isEmpty())
             env.insert(QStringLiteral("ARDO_BOOTSTRAP_INDEX_URLS"), pages.join(QLatin1Char(' ')));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ardo.info=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ardo*.info=true"));
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process}|%{message}"));
         const QString state = dir.filePath(QString::fromLatin1(title).section(QLatin1Char(','), 1).trimmed());
         const QStringList args{

@@ -32,7 +32,7 @@
 
 extern char **environ;
 
-using ardo::parser::ojson;
+using ardo::ojson;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "linux/tunnel_connection.h"
 #include "net/http_get.h"
 #include "platform/url_opener.h"
-#include "service/service_servers.h"
 #include "service/user.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
@@ -15,6 +14,7 @@
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
+#include "support/service_servers.h"
 #include "support/temp_state.h"
 
 #include <QSignalSpy>

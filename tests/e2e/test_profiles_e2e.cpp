@@ -103,6 +103,7 @@ private Q_SLOTS:
                 coreAtRemoval = ConnectWorld::corePid();
             }
         });
+        QVERIFY(m_main.closeNotice()); // the test desktop's system-proxy warning
         QVERIFY(clickInCard(m_second, "moreButton"));
         QTRY_VERIFY(m_main.shown("menuDelete"));
         QVERIFY(m_main.click("menuDelete"));

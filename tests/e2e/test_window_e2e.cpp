@@ -118,6 +118,7 @@ private Q_SLOTS:
         QVERIFY(m_main.click("destination3"));
         QTRY_VERIFY(m_main.shown("nodesPage"));
         QTRY_VERIFY_WITH_TIMEOUT(m_main.shown("node:node-2"), 10000);
+        QVERIFY(m_main.closeNotice()); // the test desktop's system-proxy warning
         QVERIFY(m_main.click("node:node-2"));
         // Selected at once, before the core confirms.
         QCOMPARE(m_store->selectedNodeName(), QStringLiteral("node-2"));

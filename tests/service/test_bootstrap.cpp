@@ -6,10 +6,10 @@
 #include "platform/url_opener.h"
 #include "service/updater.h"
 #include "service/user.h"
-#include "service_servers.h"
 #include "support/await_task.h"
 #include "support/local_server.h"
 #include "support/scoped_env.h"
+#include "support/service_servers.h"
 #include "support/temp_state.h"
 
 #include <QDirIterator>

@@ -5,10 +5,10 @@
 #include "platform/url_opener.h"
 #include "service/ip_location.h"
 #include "service/user.h"
-#include "service_servers.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/scoped_env.h"
+#include "support/service_servers.h"
 #include "support/temp_state.h"
 
 #include <QTest>

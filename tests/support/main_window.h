@@ -53,6 +53,9 @@ public:
     }
     // A real click at the item's centre; false when it is not on screen.
     bool click(const char *name) { return clickItem(window, item(name)); }
+    // Closes a notice that waits to be closed (it lies below the page header, over the
+    // top of the page), as a user does before pressing what it covers.
+    bool closeNotice() { return !shown("noticeClose") || click("noticeClose"); }
     // What a screen reader is told the item is called.
     static QString accessibleName(QQuickItem *item) {
         QAccessibleInterface *a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;

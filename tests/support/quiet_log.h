@@ -8,7 +8,7 @@ namespace ardo::test {
 
 inline void silenceProgramLog() {
     static const bool once = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("ardo=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("ardo*=false"));
         return true;
     }();
     (void)once;

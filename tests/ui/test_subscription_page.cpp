@@ -5,12 +5,12 @@
 #include "base/constants.h"
 #include "net/http_get.h"
 #include "platform/url_opener.h"
-#include "service/service_servers.h"
 #include "service/user.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
+#include "support/service_servers.h"
 #include "support/temp_state.h"
 #include "ui/dashboard/dashboard_backend.h"
 

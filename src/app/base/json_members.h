@@ -4,6 +4,8 @@
 // the member, unless the caller asks for a fallback instead.
 #pragma once
 
+#include "base/ojson.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +18,6 @@
 #include <string_view>
 
 namespace ardo::json {
-
-using ojson = nlohmann::ordered_json;
 
 // A member that is missing where it is required, of the wrong type, or out of range.
 class MemberError : public std::runtime_error {

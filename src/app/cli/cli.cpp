@@ -87,7 +87,7 @@ int run(const QStringList &arguments) {
     setCurrentLanguage(g_language);
     // Standard error carries the command's own message; the log only on request.
     if (!verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("ardo=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("ardo*=false"));
 
     if (args.isEmpty())
         return usage();

@@ -3,22 +3,14 @@
 #include "base/logger.h"
 #include "settings/build_settings.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QUuid>
-
-#include <memory>
 
 namespace ardo {
 
 ClashApi::ClashApi(int port, const QString &secret, QObject *parent)
     : QObject(parent)
     , m_baseUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port))
-    , m_authorization(secret.isEmpty() ? QString() : QStringLiteral("Bearer ") + secret) {
-    // The control API is on loopback: never through a proxy from the environment.
-    m_nam.setProxy(QNetworkProxy::NoProxy);
-}
+    , m_authorization(secret.isEmpty() ? QString() : QStringLiteral("Bearer ") + secret) {}
 
 QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query, QUrl::ParsingMode mode) const {
     QUrl url(m_baseUrl);
@@ -32,34 +24,19 @@ QNetworkRequest ClashApi::request(const QString &path, const QUrlQuery &query, Q
         authorization = QByteArray("");
     req.setRawHeader("Authorization", authorization);
     req.setTransferTimeout(kTimeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return req;
 }
 
 QCoro::Task<QByteArray> ClashApi::send(QNetworkRequest req, QByteArray verb, QByteArray body) {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_nam.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
-    // Whoever holds the port answers, so the answer is bounded like any other.
-    auto overCap = std::make_shared<bool>(false);
-    QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                     [raw, overCap](qint64 received, qint64 total) {
-                         if (!*overCap && (received > kMaxBody || total > kMaxBody)) {
-                             *overCap = true;
-                             raw->abort();
-                         }
-                     });
-    co_await reply.get();
-    if (*overCap)
+    const LoopbackReply reply = co_await m_client.send(req, std::move(verb), std::move(body), kMaxBody);
+    if (reply.tooLarge)
         throw APPException(QStringLiteral("control API answer too large: ") + req.url().path());
     // Error statuses of the API still carry a JSON body; only transport failures throw.
-    if (reply->error() != QNetworkReply::NoError &&
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-        throw APPException(timedOut ? QStringLiteral("control API request timed out: ") + req.url().path()
-                                    : QStringLiteral("control API request failed: ") + reply->errorString());
-    }
-    co_return reply->readAll();
+    if (!reply.answered())
+        throw APPException(reply.timedOut
+                               ? QStringLiteral("control API request timed out: ") + req.url().path()
+                               : QStringLiteral("control API request failed: ") + reply.error);
+    co_return reply.body;
 }
 
 QCoro::Task<QByteArray> ClashApi::httpGet(QString path, QUrlQuery query) {

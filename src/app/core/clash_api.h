@@ -1,11 +1,13 @@
 // Client of the running core's Clash-compatible control API on the loopback address.
 #pragma once
 
+#include "base/ojson.h"
 #include "base/types.h"
 #include "core/node_item.h"
+#include "net/loopback_client.h"
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QUrlQuery>
 
@@ -14,7 +16,6 @@
 
 namespace ardo {
 
-using ojson = nlohmann::ordered_json;
 // Answers of the API are looked up by name, never re-emitted: a sorted map keeps the
 // lookups of a large node list logarithmic.
 using ApiJson = nlohmann::json;
@@ -64,7 +65,7 @@ private:
 
     QString m_baseUrl;
     QString m_authorization;
-    QNetworkAccessManager m_nam;
+    LoopbackClient m_client;
 };
 
 } // namespace ardo

@@ -2,6 +2,8 @@
 // (stored inside the preference document) and the predicates the collection uses.
 #pragma once
 
+#include "base/ojson.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -12,8 +14,6 @@
 #include <optional>
 
 namespace ardo {
-
-using ojson = nlohmann::ordered_json;
 
 struct HttpResponse;
 struct ProfileRes;

@@ -2,6 +2,7 @@
 // per-run values, the enabled inbounds, the profile's outbounds and the DNS routing.
 #pragma once
 
+#include "base/ojson.h"
 #include "base/types.h"
 
 #include <QString>
@@ -11,8 +12,6 @@
 #include <stdexcept>
 
 namespace ardo {
-
-using ojson = nlohmann::ordered_json;
 
 // Routing-mode words as the core's control API names them.
 inline const QString CLASH_MODE_GLOBAL = QStringLiteral("proxy");

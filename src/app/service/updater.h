@@ -11,6 +11,8 @@
 // BOOTSTRAP_MAX_ARCHIVE bytes and each index page at BOOTSTRAP_MAX_PAGE.
 #pragma once
 
+#include "base/ojson.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -20,8 +22,6 @@
 #include <optional>
 
 namespace ardo {
-
-using ojson = nlohmann::ordered_json;
 
 // The index pages to walk, from the build settings.
 QStringList bootstrapIndexUrls();

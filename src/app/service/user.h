@@ -8,6 +8,7 @@
 // and refresh labels (answer 0 / "cancel" or 1 / "refresh"). Dismissing gives none.
 #pragma once
 
+#include "base/ojson.h"
 #include "base/simple_mutex.h"
 #include "base/types.h"
 #include "profiles/profile_item.h"
@@ -31,7 +32,6 @@
 namespace ardo {
 
 class GlobalProvider;
-using ojson = nlohmann::ordered_json;
 
 // A payment method: an external page, or the platform store ("App Store").
 struct Payments {

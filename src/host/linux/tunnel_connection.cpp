@@ -5,6 +5,7 @@
 #include "base/simple_mutex.h"
 #include "linux/desktop_proxy.h"
 #include "linux/elevated_core.h"
+#include "net/loopback_client.h"
 #include "platform/app_paths.h"
 #include "platform/child_process.h"
 #include "profiles/template.h"
@@ -18,9 +19,7 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -455,25 +454,21 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
 }
 
 QCoro::Task<> TunnelConnection::probeControlApi(quint64 generation, QString controller, QString secret) {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
+    LoopbackClient client;
     const QUrl url(QStringLiteral("http://") + controller + QStringLiteral("/version"));
     while (generation == m_generation && m_status == TunnelStatus::connecting) {
         QNetworkRequest request(url);
         request.setTransferTimeout(2000);
         if (!secret.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        co_await reply.get();
+        const LoopbackReply reply = co_await client.send(request);
         if (generation != m_generation || m_status != TunnelStatus::connecting)
             co_return;
-        if (reply->error() == QNetworkReply::NoError &&
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+        if (reply.status == 200) {
             logInfo() << "core answers on its control API";
             setStatus(TunnelStatus::connected);
             co_return;
         }
-        reply.reset();
         // A refused request on loopback costs next to nothing; a long pause here would
         // be most of a connect's time.
         co_await QCoro::sleepFor(kProbeInterval);

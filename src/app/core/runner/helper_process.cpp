@@ -2,14 +2,12 @@
 
 #include "base/logger.h"
 #include "l10n/app_localizations.h"
+#include "net/loopback_client.h"
 #include "platform/child_process.h"
 #include "settings/build_settings.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
@@ -85,41 +83,32 @@ Result<int> runKite() {
     return Result<int>::success(0);
 }
 
-QCoro::Task<HttpResponse> httpPost(QUrl url, QVariantMap fields) {
+QCoro::Task<LoopbackReply> httpPost(QUrl url, QVariantMap fields) {
     fields.insert(QStringLiteral("key"), accessKey());
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy); // the helper is on loopback
     QNetworkRequest request(url);
-    request.setTransferTimeout(5000);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Origin", helperUrl(QString()).adjusted(QUrl::RemovePath).toString().toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network.post(request, formBody(fields)));
-    co_await reply.get();
-    HttpResponse response;
-    response.error = reply->error();
-    response.errorString = reply->errorString();
-    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.body = reply->readAll();
-    co_return response;
+    LoopbackClient client;
+    co_return co_await client.send(request, QByteArrayLiteral("POST"), formBody(fields));
 }
 
 QCoro::Task<> runCoreKite(QString config) {
     QVariantMap fields;
     fields.insert(QStringLiteral("config"), config);
     fields.insert(QStringLiteral("inboudPorts"), QStringLiteral("[]"));
-    const HttpResponse response =
+    const LoopbackReply response =
         co_await httpPost(helperUrl(QStringLiteral("/run_core")), std::move(fields));
     if (!response.ok()) {
-        logError() << "helper refused to run the core:" << response.status << response.errorString;
+        logError() << "helper refused to run the core:" << response.status << response.error;
         throw APPException(appLocalizations().failedToStartCore());
     }
 }
 
 QCoro::Task<Result<int>> closeCoreKite() {
-    const HttpResponse response = co_await httpPost(helperUrl(QStringLiteral("/close_core")), QVariantMap());
+    const LoopbackReply response = co_await httpPost(helperUrl(QStringLiteral("/close_core")), QVariantMap());
     if (!response.ok())
-        logError() << "helper did not stop the core:" << response.status << response.errorString;
+        logError() << "helper did not stop the core:" << response.status << response.error;
     co_return Result<int>::success(0);
 }
 

@@ -9,23 +9,15 @@
 #pragma once
 
 #include "base/types.h"
+#include "net/loopback_client.h"
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
 namespace ardo::helper_process {
-
-struct HttpResponse {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString;
-    int status = 0;
-    QByteArray body;
-    bool ok() const { return error == QNetworkReply::NoError && status >= 200 && status < 300; }
-};
 
 // The helper's address: the setting HELPER_URL followed by path.
 QUrl helperUrl(const QString &path);
@@ -42,6 +34,6 @@ QCoro::Task<> runCoreKite(QString config);
 QCoro::Task<Result<int>> closeCoreKite();
 // A form POST with the access value added, every value in its text form, the
 // helper's Origin, and a five-second limit.
-QCoro::Task<HttpResponse> httpPost(QUrl url, QVariantMap fields);
+QCoro::Task<LoopbackReply> httpPost(QUrl url, QVariantMap fields);
 
 } // namespace ardo::helper_process

@@ -22,6 +22,8 @@
 // last value, as the JSON reader does. A stream with more than one document fails.
 #pragma once
 
+#include "base/ojson.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -29,8 +31,6 @@
 #include <stdexcept>
 
 namespace ardo::parser {
-
-using ojson = nlohmann::ordered_json;
 
 struct TreeLimits {
     int maxDepth = 64;

@@ -96,11 +96,12 @@ ApplicationWindow {
         sourceComponent: EditProfilePage {}
     }
 
-    // Below the page header (56 high, Material's tool bar), so the header's trailing
-    // buttons stay free to press while a notice waits to be closed.
+    // Errors and warnings stay until closed at the trailing side: below the page header
+    // (56 high, Material's tool bar), so the header's trailing buttons stay free to
+    // press. Plain notices leave by themselves, top centre over the header's title.
     NoticeBar {
         anchors.top: titleStrip.bottom
-        anchors.topMargin: 56 + 8
+        anchors.topMargin: trailing ? 56 + 8 : 12
         x: trailing ? parent.width - width - 16 : (parent.width - width) / 2
     }
 

@@ -5,7 +5,6 @@
 #include <QTest>
 
 using namespace ardo;
-using json::ojson;
 
 class JsonMembersTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace ardo::parser;
+using ardo::ojson;
 
 namespace {
 

@@ -1,0 +1,10 @@
+# Platform services: the method channel, the single instance and the secret.
+ardo_add_test(test_method_channel SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_method_channel.cpp)
+ardo_add_test(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp)
+
+# The secret against the real Secret Service of the test session, and with none at all.
+ardo_add_test(test_secret_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secret_store.cpp
+    ENV "ARDO_EXPECT_SECRET_SERVICE=1")
+add_test(NAME test_secret_store_without_service COMMAND test_secret_store)
+set_tests_properties(test_secret_store_without_service PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : " ENVIRONMENT
+    "ARDO_EXPECT_SECRET_SERVICE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardo-no-bus")
