@@ -2,8 +2,11 @@
 
 #include "service/user.h"
 #include "state/global_provider.h"
+#include "ui/dashboard/speed_history.h"
 
 #include <QDateTime>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -156,6 +159,20 @@ void fillFixtureStore(GlobalProvider &store) {
     store.setCoreStatus(CoreStatus::running);
     store.setElapsedSeconds(3725);
     store.setTrafficData({734LL * 1024 * 1024, 5 * GiB + 612LL * 1024 * 1024, 48LL * 1024 * 1024, 23});
+
+    // A minute of traffic for the speed graph: a reading each second, download in
+    // waves, upload lower and steadier.
+    SpeedHistory *speed = SpeedHistory::create(nullptr, nullptr);
+    std::int64_t nowMs = 0;
+    speed->setClock([&nowMs] { return nowMs; });
+    std::int64_t up = 0, down = 0;
+    for (int second = 0; second <= SpeedHistory::kSeconds; ++second) {
+        nowMs = second * 1000LL;
+        down += std::int64_t(900'000 + 700'000 * std::sin(second / 6.0));
+        up += std::int64_t(120'000 + 60'000 * std::cos(second / 4.0));
+        speed->addTotals(up, down);
+    }
+    speed->setClock([] { return std::int64_t(SpeedHistory::kSeconds) * 1000; }); // time stands still
 
     // What the service client knows after its start-up; the service offers a newer
     // version, so the update button shows.
