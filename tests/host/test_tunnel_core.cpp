@@ -71,11 +71,15 @@ class TunnelCoreTest : public QObject {
 
     QVariantMap startArgs(const QString &text) { return {{QStringLiteral("config"), text}}; }
 
+    // The running core's pid, or 0 with the host's answer in m_lastRefusal.
     qint64 startRunningCore() {
-        if (callText(QStringLiteral("startCore"), startArgs(config())) != QLatin1String("true"))
+        m_lastRefusal = callText(QStringLiteral("startCore"), startArgs(config()));
+        if (m_lastRefusal != QLatin1String("true"))
             return 0;
+        m_lastRefusal.clear();
         return host::TunnelConnection::shared()->corePid();
     }
+    QString m_lastRefusal;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -321,7 +325,7 @@ private Q_SLOTS:
         ::waitpid(pid_t(core), nullptr, 0);
         QVERIFY(QFile::exists(host::CoreLock::path())); // stale: nobody holds it
         const qint64 mine = startRunningCore();
-        QVERIFY(mine > 0);
+        QVERIFY2(mine > 0, qPrintable(m_lastRefusal));
         QVERIFY(alive(mine));
     }
 

@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 117);
+        QCOMPARE(kMessageCount, 118);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
         QCOMPARE(twOverrides, 51);
-        QCOMPARE(hkOverrides, 89);
+        QCOMPARE(hkOverrides, 90);
     }
 
     void variantTexts_data() {

@@ -17,6 +17,11 @@ using namespace ardo::test;
 using namespace std::chrono_literals;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// A subscription the parser takes: one Shadowsocks outbound.
+const QByteArray kGoodSubscription =
+    R"({"outbounds":[{"type":"shadowsocks","tag":"A","server":"127.0.0.1","server_port":1,)"
+    R"("method":"aes-128-gcm","password":"x"}]})";
 Q_DECLARE_METATYPE(Headers)
 
 namespace {
@@ -195,55 +200,56 @@ private Q_SLOTS:
         QCOMPARE(profile.total, total);
     }
 
-    // Hostile or broken answers end in the localised failures, never a crash; the
-    // status code is not examined.
+    // Hostile or broken answers end in the localised failures, never a crash, and
+    // leave the stored subscription, its nodes and its figures as they were: only a
+    // 2xx answer that parses replaces them.
     void badAnswers_data() {
         QTest::addColumn<QByteArray>("response");
-        QTest::addColumn<bool>("dataReplaced");
         // Large but within what the HTTP stack keeps; beyond it, the stack drops the
         // header section's rest (last row).
         const QByteArray huge(60 * 1024, 'a');
         QByteArray manyParts;
         for (int i = 0; i < 20000; ++i)
             manyParts += "k" + QByteArray::number(i) + "=1; ";
-        QTest::newRow("non-UTF-8 body") << httpResponse(200, {}, "\xff\xfe\x00garbage\xc3") << true;
-        QTest::newRow("empty body") << httpResponse(200) << true;
-        QTest::newRow("error status with a page") << httpResponse(404, {}, "<html>not found</html>") << true;
+        QTest::newRow("non-UTF-8 body") << httpResponse(200, {}, "\xff\xfe\x00garbage\xc3");
+        QTest::newRow("empty body") << httpResponse(200);
+        QTest::newRow("error status with a page") << httpResponse(404, {}, "<html>not found</html>");
+        QTest::newRow("error status with a subscription") << httpResponse(
+            503, {{"subscription-userinfo", "upload=1; download=2; total=3"}}, kGoodSubscription);
         QTest::newRow("non-numeric quota")
-            << httpResponse(200, {{"subscription-userinfo", "total=x"}}, "body") << false;
+            << httpResponse(200, {{"subscription-userinfo", "total=x"}}, "body");
         QTest::newRow("huge file name")
-            << httpResponse(200, {{"content-disposition", "attachment; filename=" + huge}}, "body") << true;
-        QTest::newRow("huge quota header")
-            << httpResponse(200, {{"subscription-userinfo", manyParts}}, "b") << true;
-        QTest::newRow("huge number") << httpResponse(200, {{"subscription-userinfo", "total=" + huge}}, "b")
-                                     << false;
+            << httpResponse(200, {{"content-disposition", "attachment; filename=" + huge}}, "body");
+        QTest::newRow("huge quota header") << httpResponse(200, {{"subscription-userinfo", manyParts}}, "b");
+        QTest::newRow("huge number") << httpResponse(200, {{"subscription-userinfo", "total=" + huge}}, "b");
         QTest::newRow("oversized header dropped by the stack")
-            << httpResponse(200, {{"subscription-userinfo", "total=" + QByteArray(300 * 1024, 'a')}}, "b")
-            << true;
+            << httpResponse(200, {{"subscription-userinfo", "total=" + QByteArray(300 * 1024, 'a')}}, "b");
         QTest::newRow("binary header value")
-            << httpResponse(200, {{"content-disposition", "attachment; filename*=UTF-8''\x01\x7f%00"}}, "b")
-            << true;
-        QTest::newRow("not HTTP at all") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false;
+            << httpResponse(200, {{"content-disposition", "attachment; filename*=UTF-8''\x01\x7f%00"}}, "b");
+        QTest::newRow("not HTTP at all") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n");
         QTest::newRow("truncated body")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort")
-            << false;
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort");
     }
     void badAnswers() {
         QFETCH(QByteArray, response);
-        QFETCH(bool, dataReplaced);
         LocalServer server;
         server.respond = [response](const SeenRequest &) { return response; };
         QList<bool> loading;
         auto profile = remoteProfile(server.url().toString(), QStringLiteral("Sub"), &loading);
         profile->data = QStringLiteral("old");
+        profile->nodes = ojson::array({{{"tag", "kept"}}});
+        profile->total = 777;
+        profile->used = 7;
         const auto error = runUpdate(*profile);
         QVERIFY(error);
         const QStringList localised{QStringLiteral("Failed to parse subscription."),
                                     QStringLiteral("[Sub] Network Failed.")};
         QVERIFY2(localised.contains(*error), qPrintable(*error));
-        QCOMPARE(profile->data != QStringLiteral("old"), dataReplaced);
+        QCOMPARE(profile->data, QStringLiteral("old"));
+        QVERIFY(profile->nodes == ojson::array({{{"tag", "kept"}}}));
+        QCOMPARE(profile->total, qint64(777));
+        QCOMPARE(profile->used, qint64(7));
         QCOMPARE(loading, (QList<bool>{true, false}));
-        QCOMPARE(profile->nodes, ojson::array());
     }
 
     // A subscription over its cap fails like a download that broke: the stored text
@@ -264,11 +270,15 @@ private Q_SLOTS:
 
     void nonUtf8BodyIsStoredAsText() {
         LocalServer server;
-        server.respond = [](const SeenRequest &) { return httpResponse(200, {}, "ok\xff"); };
+        // A stray byte in a node's name: the subscription still parses, and the stored
+        // text carries U+FFFD where the byte was.
+        QByteArray body = kGoodSubscription;
+        body.replace("\"tag\":\"A\"", "\"tag\":\"A\xff\"");
+        server.respond = [body](const SeenRequest &) { return httpResponse(200, {}, body); };
         auto profile = std::make_unique<ProfileItem>(server.url().toString(), QStringLiteral("Sub"),
                                                      ProfileContentType::remote);
-        runUpdate(*profile);
-        QCOMPARE(profile->data, QStringLiteral("ok\uFFFD"));
+        QCOMPARE(runUpdate(*profile), std::optional<QString>());
+        QVERIFY(profile->data.contains(QStringLiteral("\"tag\":\"A\uFFFD\"")));
     }
 
     void networkFailureIsLocalised_data() {
@@ -308,7 +318,8 @@ private Q_SLOTS:
         QCOMPARE(loading, (QList<bool>{true, false}));
     }
 
-    // A silent refresh swallows every failure and never shows loading.
+    // A silent refresh swallows every failure, never shows loading and counts as an
+    // attempt.
     void silentRefresh_data() {
         QTest::addColumn<bool>("serverUp");
         QTest::newRow("unreachable") << false;
@@ -323,10 +334,11 @@ private Q_SLOTS:
         QList<bool> loading;
         auto profile = remoteProfile(url, QStringLiteral("Sub"), &loading);
         profile->lastUpdate = QDateTime::currentDateTime().addDays(-3);
+        profile->data = QStringLiteral("old");
         QCOMPARE(runUpdate(*profile, true), std::nullopt);
         QVERIFY(loading.isEmpty());
         QVERIFY(profile->lastUpdate->daysTo(QDateTime::currentDateTime()) == 0);
-        QCOMPARE(profile->data, serverUp ? QStringLiteral("nothing useful") : QString());
+        QCOMPARE(profile->data, QStringLiteral("old")); // an answer that does not parse replaces nothing
         QCOMPARE(server.seen().size(), serverUp ? 1 : 0);
     }
 

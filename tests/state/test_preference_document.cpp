@@ -6,9 +6,12 @@
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
 #include "state/global_provider.h"
+#include "state/notice_service.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -154,7 +157,7 @@ private Q_SLOTS:
             std::function<void(const GlobalProvider &)> check;
         };
         const std::vector<Case> cases{
-            {"index out of range stops at _ipRoute", fixture("index out of range"),
+            {"index out of range keeps that member's default only", fixture("index out of range"),
              [](const GlobalProvider &s) {
                  QCOMPARE(s.enabledMixed(), false);
                  QCOMPARE(s.enabledTun(), true);
@@ -166,21 +169,22 @@ private Q_SLOTS:
                  QCOMPARE(s.directAPIPort(), 4001);
                  QCOMPARE(directPort(), std::optional<int>(4001));
                  QCOMPARE(s.ipRoute(), IPRoute::localDNS);
-                 QCOMPARE(s.routeType(), ClashModeType::rules);
-                 QVERIFY(s.allProfile().empty());
-                 QCOMPARE(s.usingProfileId(), QString());
-                 QVERIFY(!s.usingProfile());
+                 QCOMPARE(s.routeType(), ClashModeType::proxy);
+                 QCOMPARE(s.allProfile().size(), std::size_t(1));
+                 QCOMPARE(s.usingProfileId(), QStringLiteral("p1"));
+                 QVERIFY(s.usingProfile());
              }},
             {"null keeps the initial value", fixture("null keeps the initial value"),
              [](const GlobalProvider &s) {
                  QCOMPARE(s.enabledTun(), false);
                  QCOMPARE(s.filterTimeout(), true);
              }},
-            {"a string where a number belongs stops loading", fixture("a string where a number belongs"),
+            {"a string where a number belongs keeps that member's default",
+             fixture("a string where a number belongs"),
              [](const GlobalProvider &s) {
                  QCOMPARE(s.region(), QStringLiteral("us"));
                  QCOMPARE(s.mixedPort(), 9111);
-                 QCOMPARE(s.clashApiPort(), 0);
+                 QCOMPARE(s.clashApiPort(), 4000);
              }},
             {"unknown profile id", fixture("unknown profile id"),
              [](const GlobalProvider &s) {
@@ -200,11 +204,14 @@ private Q_SLOTS:
              [](const GlobalProvider &s) { QVERIFY(s.allProfile().empty()); }},
             {"empty profile list", fixture("empty profile list"),
              [](const GlobalProvider &s) { QVERIFY(s.allProfile().empty()); }},
-            {"a profile without webUrl fails its decode", fixture("a profile without webUrl"),
+            {"a profile without webUrl (older versions) loads", fixture("a profile without webUrl"),
              [](const GlobalProvider &s) {
                  QCOMPARE(s.proxyIpv6(), true);
-                 QVERIFY(s.allProfile().empty());
-                 QCOMPARE(s.usingProfileId(), QString());
+                 QCOMPARE(s.allProfile().size(), std::size_t(1));
+                 QCOMPARE(s.allProfile().front()->webUrl, QString());
+                 QCOMPARE(s.allProfile().front()->total, qint64(10));
+                 QCOMPARE(s.usingProfileId(), QStringLiteral("p1"));
+                 QVERIFY(s.usingProfile());
              }},
             {"not JSON", fixture("not JSON"),
              [](const GlobalProvider &s) { QCOMPARE(s.enabledTun(), false); }},
@@ -213,7 +220,7 @@ private Q_SLOTS:
             {"boolean of the wrong type", fixture("boolean of the wrong type"),
              [](const GlobalProvider &s) {
                  QCOMPARE(s.enabledMixed(), true);
-                 QCOMPARE(s.enabledTun(), false);
+                 QCOMPARE(s.enabledTun(), true);
              }},
         };
         for (const Case &c : cases) {
@@ -227,6 +234,62 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A document of another version loses nothing: members and profiles this version
+    // does not know, and a profile it cannot read, are written back as they were.
+    void otherVersionsDocumentIsKeptWhole() {
+        test::TempState state;
+        ojson doc = ojson::parse(fixture("a profile without webUrl").toStdString());
+        doc["_newSetting"] = {{"level", 5}};
+        doc["_allProfile"][0]["future"] = {{"x", 1}};
+        ojson unreadable = doc["_allProfile"][0];
+        unreadable["id"] = "p2";
+        unreadable["profileType"] = 9; // a kind of profile this version does not know
+        doc["_allProfile"].push_back(unreadable);
+        const QString stored = QString::fromStdString(doc.dump());
+        PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), stored);
+
+        GlobalProvider store(GlobalProvider::Options{false});
+        auto starting = store.init();
+        // A save asked for before the document is in writes nothing over it.
+        QCoro::waitFor(store.savePreference());
+        QCOMPARE(storedDocument(), stored);
+        QCoro::waitFor(std::move(starting));
+        QCOMPARE(store.allProfile().size(), std::size_t(1)); // the unreadable one is not shown
+        QCoro::waitFor(store.savePreference());
+
+        const ojson saved = ojson::parse(storedDocument().toStdString());
+        QVERIFY(saved["_newSetting"] == doc["_newSetting"]);
+        QCOMPARE(saved["_allProfile"].size(), std::size_t(2));
+        QVERIFY(saved["_allProfile"][0]["future"] == doc["_allProfile"][0]["future"]);
+        QVERIFY(saved["_allProfile"][0]["webUrl"] == ojson(""));
+        QVERIFY(saved["_allProfile"][1] == unreadable);
+        QVERIFY(saved["_usingProfileId"] == ojson("p1"));
+    }
+
+    // A document that cannot be read at all is copied aside, owner only, before any
+    // save, and the user is told where.
+    void unreadableDocumentIsKeptAside() {
+        test::TempState state;
+        const QString broken = fixture("not JSON");
+        PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), broken);
+        NoticeService::instance()->dismiss();
+        auto store = startedStore();
+        const QDir folder = QFileInfo(PreferenceStore::instance().fileName()).absoluteDir();
+        const QStringList kept =
+            folder.entryList({QStringLiteral("preferences-unreadable-*.json")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile copy(folder.filePath(kept.first()));
+        QCOMPARE(copy.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), broken);
+        QVERIFY(NoticeService::instance()->isVisible());
+        QVERIFY(NoticeService::instance()->text().contains(copy.fileName()));
+        QCoro::waitFor(store->savePreference()); // defaults now, the copy stays
+        QVERIFY(copy.exists());
     }
 
     void legacySecretMovesToCredentialStore() {

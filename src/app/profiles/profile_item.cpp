@@ -10,7 +10,10 @@
 #include "profiles/subscription_headers.h"
 
 #include <QPointer>
+
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
 
 #include <limits>
 
@@ -157,12 +160,19 @@ QCoro::Task<> ProfileItem::update(bool isSilence, QString language) {
         if (networkFailed)
             throw APPException(QStringLiteral("[%1] %2").arg(m_name, appLocalizations().networkFailed()));
 
-        applyResponseHeaders(*response);
+        // An error page is no subscription: what is stored stays as it was.
+        if (response->statusCode < 200 || response->statusCode > 299)
+            throw APPException(QStringLiteral("[%1] %2").arg(m_name, appLocalizations().networkFailed()));
         // Subscriptions are UTF-8; stray bytes become U+FFFD instead of failing here,
         // and the parser sees exactly the text that is stored.
         QStringDecoder decoder(QStringDecoder::Utf8);
-        data = decoder.decode(response->body);
-        applyParsed(tryParseOutbound(data.toUtf8()));
+        QString text = decoder.decode(response->body);
+        // Parsed first: the stored text, nodes and header figures are replaced only by
+        // an answer that parses.
+        ProfileRes parsed = tryParseOutbound(text.toUtf8());
+        applyResponseHeaders(*response);
+        data = std::move(text);
+        applyParsed(std::move(parsed));
     } catch (const std::exception &e) {
         if (isSilence) {
             logError() << "silent refresh failed:" << exceptionText(e);
@@ -191,39 +201,83 @@ QString isoDateTime(const QDateTime &dt) {
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+
+// The members this version reads and writes; others are kept as they were.
+constexpr std::array kProfileMembers{
+    "id",          "pladID",        "iapData",     "payment",        "lastUpdate",
+    "name",        "data",          "profileType", "profileRunType", "profileContentType",
+    "content",     "total",         "nodes",       "used",           "webUrl",
+    "expiredDate", "updateInterval"};
+
+// An optional member: absent, or of a type this version does not expect, it keeps
+// its default (logged), as documents of other versions may lack or differ in it.
+template <typename Read> void optionalMember(const char *key, Read read) {
+    try {
+        read();
+    } catch (const std::exception &e) {
+        logError() << "profile member" << key << "ignored:" << e.what();
+    }
+}
+
+} // namespace
+
 std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
     if (!j.is_object())
         throw APPException(QStringLiteral("profile is not an object"));
+    // What makes a profile: its id, where its nodes come from and what kind it is.
+    // Enumerations out of range are values of another version: the profile is then
+    // not guessed at (the caller keeps it as it was).
     ProfileFields f;
     f.id = json::requiredText(j, "id");
-    if (auto plan = json::optionalText(j, "pladID"))
-        f.pladID = std::move(*plan);
-    f.iapData = json::requiredText(j, "iapData");
-    f.payment = json::requiredText(j, "payment");
-    const QString last = json::requiredText(j, "lastUpdate");
-    QDateTime lastUpdate = QDateTime::fromString(last, Qt::ISODateWithMs);
-    if (!lastUpdate.isValid())
-        throw APPException(QStringLiteral("profile member \"lastUpdate\" is not a date-time"));
-    f.lastUpdate = lastUpdate;
-    const QString name = json::requiredText(j, "name");
-    f.data = json::requiredText(j, "data");
-    f.profileType = enumAt<ProfileType>(j, "profileType", 5);
-    f.profileRunType = enumAt<ProfileRunType>(j, "profileRunType", 2);
-    const auto contentType = enumAt<ProfileContentType>(j, "profileContentType", 2);
     const QString content = json::requiredText(j, "content");
-    f.total = json::requiredInteger(j, "total");
-    f.nodes = ojson::parse(json::requiredString(j, "nodes"));
-    if (!f.nodes.is_array())
-        throw APPException(QStringLiteral("profile member \"nodes\" is not a list"));
-    f.used = json::requiredInteger(j, "used");
-    f.webUrl = json::requiredText(j, "webUrl");
-    f.expiredDate = json::requiredInteger(j, "expiredDate");
-    f.updateInterval = json::requiredInteger(j, "updateInterval");
-    return std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
+    const auto contentType = enumAt<ProfileContentType>(j, "profileContentType", 2);
+    if (j.contains("profileType"))
+        f.profileType = enumAt<ProfileType>(j, "profileType", 5);
+    if (j.contains("profileRunType"))
+        f.profileRunType = enumAt<ProfileRunType>(j, "profileRunType", 2);
+
+    QString name;
+    optionalMember("name", [&] { name = json::textOr(j, "name"); });
+    optionalMember("pladID", [&] { f.pladID = json::textOr(j, "pladID"); });
+    optionalMember("iapData", [&] { f.iapData = json::textOr(j, "iapData"); });
+    optionalMember("payment", [&] { f.payment = json::textOr(j, "payment"); });
+    optionalMember("data", [&] { f.data = json::textOr(j, "data"); });
+    optionalMember("webUrl", [&] { f.webUrl = json::textOr(j, "webUrl"); });
+    optionalMember("lastUpdate", [&] {
+        if (const auto last = json::optionalText(j, "lastUpdate")) {
+            const QDateTime lastUpdate = QDateTime::fromString(*last, Qt::ISODateWithMs);
+            if (!lastUpdate.isValid())
+                throw APPException(QStringLiteral("not a date-time"));
+            f.lastUpdate = lastUpdate;
+        }
+    });
+    optionalMember("total", [&] { f.total = json::optionalInteger(j, "total").value_or(0); });
+    optionalMember("used", [&] { f.used = json::optionalInteger(j, "used").value_or(0); });
+    optionalMember("expiredDate",
+                   [&] { f.expiredDate = json::optionalInteger(j, "expiredDate").value_or(0); });
+    optionalMember("updateInterval",
+                   [&] { f.updateInterval = json::optionalInteger(j, "updateInterval").value_or(0); });
+    // The parsed nodes are a cache of the subscription: a broken one is rebuilt at the
+    // next refresh.
+    optionalMember("nodes", [&] {
+        if (const auto text = json::optionalText(j, "nodes")) {
+            ojson nodes = ojson::parse(text->toStdString());
+            if (!nodes.is_array())
+                throw APPException(QStringLiteral("not a list"));
+            f.nodes = std::move(nodes);
+        }
+    });
+    auto profile = std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
+    for (const auto &[key, value] : j.items())
+        if (std::find(kProfileMembers.begin(), kProfileMembers.end(), key) == kProfileMembers.end())
+            profile->otherMembers[key] = value;
+    return profile;
 }
 
 ojson ProfileItem::toJson() const {
-    ojson j = ojson::object();
+    // Members of other versions first, as they were; this version's own after them.
+    ojson j = otherMembers.is_object() ? otherMembers : ojson::object();
     j["id"] = m_id.toStdString();
     j["pladID"] = pladID.toStdString();
     j["iapData"] = iapData.toStdString();

@@ -97,6 +97,9 @@ public:
     qint64 used;
     qint64 expiredDate;
     QString webUrl;
+    // Members of a stored profile that this version does not know, written back as
+    // they were.
+    ojson otherMembers = ojson::object();
     std::function<void(bool)> loadingListener;
 
 Q_SIGNALS:

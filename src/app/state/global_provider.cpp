@@ -8,12 +8,18 @@
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
 #include "service/device_identity.h"
+#include "state/notice_service.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace ardo {
@@ -41,30 +47,61 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Each member is read on its own: a member of the wrong type or out of range keeps
+// the field's default and the rest of the document still loads.
+template <typename Read> void tolerant(const char *key, Read read) {
+    try {
+        read();
+    } catch (const std::exception &e) {
+        logError() << "preference member" << key << "ignored:" << e.what();
+    }
+}
+
 void readBool(const ojson &doc, const char *key, bool &field) {
-    if (const auto v = json::optionalBool(doc, key))
-        field = *v;
+    tolerant(key, [&] {
+        if (const auto v = json::optionalBool(doc, key))
+            field = *v;
+    });
 }
 
 void readString(const ojson &doc, const char *key, QString &field) {
-    if (auto v = json::optionalText(doc, key))
-        field = std::move(*v);
+    tolerant(key, [&] {
+        if (auto v = json::optionalText(doc, key))
+            field = std::move(*v);
+    });
 }
 
 void readInt(const ojson &doc, const char *key, int &field) {
-    if (const auto v =
-            json::optionalInteger(doc, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
-        field = static_cast<int>(*v);
+    tolerant(key, [&] {
+        if (const auto v = json::optionalInteger(doc, key, std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max()))
+            field = static_cast<int>(*v);
+    });
 }
 
 template <typename E, typename Decode>
 void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
-    if (const auto v = json::optionalInteger(doc, key)) {
-        const auto value = decode(*v);
-        if (!value)
-            throw LoadError(std::string(key) + " is out of range");
-        field = *value;
-    }
+    tolerant(key, [&] {
+        if (const auto v = json::optionalInteger(doc, key)) {
+            const auto value = decode(*v);
+            if (!value)
+                throw LoadError(std::string(key) + " is out of range");
+            field = *value;
+        }
+    });
+}
+
+// The members this version writes; any other member of a stored document is kept and
+// written back as it was.
+constexpr std::array kKnownMembers{"_enabledMixed",     "_enabledTun",     "_filterTimeout",
+                                   "_sortNodesByDelay", "_proxyIpv6",      "_agreePrivacyPolicy",
+                                   "_useDarkMode",      "_usingProfileId", "_tunMode",
+                                   "_language",         "_region",         "_mixedPort",
+                                   "_clashApiPort",     "_clashApiPwd",    "_directAPIPort",
+                                   "_ipRoute",          "_routeType",      "_allProfile"};
+
+bool isKnownMember(const std::string &key) {
+    return std::find(kKnownMembers.begin(), kKnownMembers.end(), key) != kKnownMembers.end();
 }
 
 } // namespace
@@ -205,6 +242,12 @@ void GlobalProvider::notify() {
 }
 
 QCoro::Task<> GlobalProvider::savePreference() {
+    // Before the stored document is in, a save would write defaults over it; after an
+    // unreadable one could not be copied aside, nothing is written over it.
+    if (!m_preferenceLoaded || m_savingRefused) {
+        logInfo() << "preference not saved: the stored document is not in";
+        co_return;
+    }
     // The store may go away while this waits (only tests end it early).
     const QPointer<GlobalProvider> self(this);
     const std::string text = toJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -235,7 +278,16 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
             const ojson doc = ojson::parse(stored->toStdString());
             applyLoadedDocument(doc, m_storedSecret);
         } catch (const std::exception &e) {
-            logError() << "preference document not fully loaded:" << e.what();
+            // Nothing of it could be used: the next save would write defaults over it,
+            // so the document is kept aside first and the user is told where.
+            logError() << "preference document not readable:" << e.what();
+            QString aside = keepUnreadableDocument(*stored);
+            if (aside.isEmpty()) {
+                // Not even a copy could be made: this run saves nothing over it.
+                m_savingRefused = true;
+                aside = PreferenceStore::instance().fileName();
+            }
+            showSnack(appLocalizations().preferencesUnreadable().arg(aside), true);
         }
         emitAllFieldSignals();
         Q_EMIT changed();
@@ -272,12 +324,41 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
     if (const ojson *list = json::member(doc, "_allProfile")) {
         if (!list->is_array())
             throw LoadError("_allProfile is not a list");
+        // One by one: a profile this version cannot read is kept as it was, unseen,
+        // and written back with the others.
         std::vector<std::unique_ptr<ProfileItem>> profiles;
-        for (const auto &element : *list)
-            profiles.push_back(ProfileItem::fromJson(element));
+        m_unreadableProfiles.clear();
+        for (const auto &element : *list) {
+            try {
+                profiles.push_back(ProfileItem::fromJson(element));
+            } catch (const std::exception &e) {
+                logError() << "a stored profile is kept unread:" << e.what();
+                m_unreadableProfiles.push_back(element);
+            }
+        }
         replaceAllProfile(std::move(profiles));
     }
     readString(doc, "_usingProfileId", m_usingProfileId);
+    m_unknownMembers = ojson::object();
+    for (const auto &[key, value] : doc.items())
+        if (!isKnownMember(key))
+            m_unknownMembers[key] = value;
+}
+
+QString GlobalProvider::keepUnreadableDocument(const QString &text) const {
+    const QString path = QFileInfo(PreferenceStore::instance().fileName()).absolutePath() +
+                         QStringLiteral("/preferences-unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                         QStringLiteral(".json");
+    QFile file(path);
+    // Owner only from its creation: it may hold subscription addresses.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.toUtf8()) < 0 || !file.flush()) {
+        logError() << "the unreadable preference document could not be kept:" << file.errorString();
+        return QString();
+    }
+    return path;
 }
 
 void GlobalProvider::emitAllFieldSignals() {
@@ -299,7 +380,8 @@ void GlobalProvider::readVersion() {
 }
 
 ojson GlobalProvider::toJson() const {
-    ojson j = ojson::object();
+    // Members of other versions first, as they were; this version's own after them.
+    ojson j = m_unknownMembers.is_object() ? m_unknownMembers : ojson::object();
     j["_enabledMixed"] = m_enabledMixed;
     j["_enabledTun"] = m_enabledTun;
     j["_filterTimeout"] = m_filterTimeout;
@@ -320,6 +402,8 @@ ojson GlobalProvider::toJson() const {
     ojson profiles = ojson::array();
     for (const ProfileItem *p : m_allProfile)
         profiles.push_back(p->toJson());
+    for (const ojson &kept : m_unreadableProfiles)
+        profiles.push_back(kept);
     j["_allProfile"] = std::move(profiles);
     return j;
 }

@@ -266,6 +266,9 @@ private:
     void fallBackFromNodes();
     void emitAllFieldSignals();
     void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
+    // Copies a document that cannot be read next to the preference file (owner only,
+    // the time in its name) and answers its path, or empty when that failed.
+    QString keepUnreadableDocument(const QString &text) const;
     QCoro::Task<> runInit();
     QCoro::Task<> initCoreHandler(); // ports, secret, then the handler's own init
     void nodesChangedInPlace();
@@ -303,6 +306,11 @@ private:
     quint64 m_nodeListEpoch = 0; // advanced by every stop; older node lists are dropped
     bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
+    // What a stored document held that this version does not use: members of other
+    // versions, and profiles it cannot read. Both are written back unchanged.
+    ojson m_unknownMembers = ojson::object();
+    std::vector<ojson> m_unreadableProfiles;
+    bool m_savingRefused = false; // an unreadable document could not be copied aside
     PendingQuestion *m_consentQuestion;
 };
 
