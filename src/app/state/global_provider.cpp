@@ -346,7 +346,7 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
 }
 
 QString GlobalProvider::keepUnreadableDocument(const QString &text) const {
-    const QString path = QFileInfo(PreferenceStore::instance().fileName()).absolutePath() +
+    QString path = QFileInfo(PreferenceStore::instance().fileName()).absolutePath() +
                          QStringLiteral("/preferences-unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                          QStringLiteral(".json");
