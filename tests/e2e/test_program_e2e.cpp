@@ -109,6 +109,13 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         env.remove(QStringLiteral("LC_ALL"));
         env.remove(QStringLiteral("LANGUAGE"));
+        // The accessibility bus is up before the program, as a desktop starts it at login.
+        QProcess a11y;
+        a11y.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"),
+                                            QStringLiteral("--dest"), QStringLiteral("org.a11y.Bus"),
+                                            QStringLiteral("--object-path"), QStringLiteral("/org/a11y/bus"),
+                                            QStringLiteral("--method"), QStringLiteral("org.a11y.Bus.GetAddress")});
+        QVERIFY(a11y.waitForFinished(30000) && a11y.exitCode() == 0);
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::SeparateChannels);
         m_program.start(QStringLiteral(ARDO_PROGRAM), {linkTo(m_subscriptions->base() + "/sub", "Linked")});

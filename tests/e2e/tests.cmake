@@ -24,6 +24,8 @@ ardo_add_test(test_program_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_program_e2
 target_compile_definitions(test_program_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
     ARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(test_program_e2e Ardo_VPN)
+# Its window is on the shared virtual display too.
+set_tests_properties(test_program_e2e PROPERTIES RESOURCE_LOCK "mixed_port_and_netns;virtual_display_focus")
 # Host names through the mixed inbound: where each is resolved, per mode and DNS setting.
 ardo_add_test(test_mixed_dns_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_mixed_dns_e2e.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_mixed_dns_e2e PRIVATE

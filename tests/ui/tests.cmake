@@ -45,3 +45,5 @@ ardo_add_test(test_subscription_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subs
 ardo_add_test(test_profile_editor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile_editor.cpp LIBS Qt6::Quick)
 # The Profiles page; an unpaid order and the shop go to a local backend and bootstrap.
 ardo_add_test(test_profiles_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_page.cpp LIBS Qt6::Quick)
+# The in-place list model behind the grids, over random lists.
+ardo_add_test(test_keyed_list_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_keyed_list_model.cpp)
