@@ -103,7 +103,11 @@ private Q_SLOTS:
         QTest::newRow("install check error") << "checkInstall" << error << QVariant() << "throws:*";
         QTest::newRow("share dir") << "getShareDir" << value << QVariant("/x/group") << "ok:/x/group";
         QTest::newRow("no share dir") << "getShareDir" << error << QVariant() << "throws:INVALID_ARGUMENTS*";
-        QTest::newRow("stop, reply ignored") << "stopCore" << value << QVariant("No profile found") << "ok:";
+        QTest::newRow("stop, nothing installed")
+            << "stopCore" << value << QVariant("No profile found") << "ok:";
+        QTest::newRow("stop refused")
+            << "stopCore" << value << QVariant("Failed to stop: the core did not end")
+            << "throws:Failed to stop: the core did not end";
         QTest::newRow("stop error reply") << "stopCore" << error << QVariant() << "throws:*";
         QTest::newRow("install, reply ignored") << "installProfile" << value << QVariant("false") << "ok:";
     }

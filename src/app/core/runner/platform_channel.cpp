@@ -44,7 +44,11 @@ QCoro::Task<> PlatformChannel::startCore(QString config) {
 }
 
 QCoro::Task<> PlatformChannel::stopCore() {
-    co_await invoke(QStringLiteral("stopCore"));
+    const QString reply = co_await invoke(QStringLiteral("stopCore"));
+    // The host's refusal ("Failed to stop: ...") is a failure, with its reason. Without
+    // an installed profile ("No profile found") nothing can run: nothing to stop.
+    if (reply.startsWith(QLatin1String("Failed to stop")))
+        throw APPException(reply);
 }
 
 QCoro::Task<bool> PlatformChannel::checkInstall() {
