@@ -107,6 +107,20 @@ class ProfilesPageTest : public QObject {
         QTRY_COMPARE(m_main.window->contentItem()->height(), qreal(height));
         QTRY_COMPARE(m_main.window->contentItem()->width(), qreal(width));
     }
+    // 24 paid plans n0..n23 in a 1600 by 600 window: six rows of four, three shown.
+    QQuickItem *sixRowsOfPlans() {
+        std::vector<std::unique_ptr<ProfileItem>> list;
+        for (int i = 0; i < 24; ++i) {
+            const QByteArray id = "n" + QByteArray::number(i);
+            list.push_back(makeProfile({id.constData(), "Plan", "http://127.0.0.1:9/n", 1, 10}));
+        }
+        m_store->replaceAllProfile(std::move(list));
+        resizeTo(1600, 600);
+        QQuickItem *grid = m_main.item("profileGrid");
+        // The callers check the count themselves.
+        (void)QTest::qWaitFor([grid] { return grid->property("columns").toInt() == 4; });
+        return grid;
+    }
     void showPage() {
         m_store->setIsShopping(false);
         m_store->setScreenIndex(1);
@@ -397,16 +411,8 @@ private Q_SLOTS:
     // Four columns: the ninth profile's row is the third, 260 down; the last row
     // scrolls only as far as the grid goes. Revealing works as the page opens, too.
     void revealScrollsToTheRow() {
-        std::vector<std::unique_ptr<ProfileItem>> list;
-        QList<QByteArray> ids;
-        for (int i = 0; i < 24; ++i) {
-            ids << "n" + QByteArray::number(i);
-            list.push_back(makeProfile({ids.last().constData(), "Plan", "http://127.0.0.1:9/n", 1, 10}));
-        }
-        m_store->replaceAllProfile(std::move(list));
-        resizeTo(1600, 600);
-        QQuickItem *grid = m_main.item("profileGrid");
-        QTRY_COMPARE(grid->property("columns").toInt(), 4);
+        QQuickItem *grid = sixRowsOfPlans();
+        QCOMPARE(grid->property("columns").toInt(), 4);
         QCOMPARE(grid->property("scrollOffset").toReal(), 0.0);
 
         m_store->setProfileToReveal(m_store->getProfileItemById(QStringLiteral("n8")));
@@ -428,16 +434,8 @@ private Q_SLOTS:
     // Adding, refreshing, choosing and removing profiles change rows in place: the grid
     // stays where the user scrolled it (a reset threw it back to the top).
     void gridKeepsItsPlace() {
-        std::vector<std::unique_ptr<ProfileItem>> list;
-        QList<QByteArray> ids;
-        for (int i = 0; i < 24; ++i) {
-            ids << "n" + QByteArray::number(i);
-            list.push_back(makeProfile({ids.last().constData(), "Plan", "http://127.0.0.1:9/n", 1, 10}));
-        }
-        m_store->replaceAllProfile(std::move(list));
-        resizeTo(1600, 600);
-        QQuickItem *grid = m_main.item("profileGrid");
-        QTRY_COMPARE(grid->property("columns").toInt(), 4);
+        QQuickItem *grid = sixRowsOfPlans();
+        QCOMPARE(grid->property("columns").toInt(), 4);
         m_store->setProfileToReveal(m_store->getProfileItemById(QStringLiteral("n8")));
         QTRY_COMPARE(grid->property("scrollOffset").toReal(), 260.0);
         QSignalSpy resets(m_main.page<ProfilesBackend>("ProfilesBackend")->profiles(),

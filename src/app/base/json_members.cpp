@@ -1,5 +1,7 @@
 #include "base/json_members.h"
 
+#include "base/logger.h"
+
 namespace ardo::json {
 
 namespace {
@@ -96,6 +98,15 @@ QString textOr(const ojson &object, std::string_view key, const QString &fallbac
 bool boolOr(const ojson &object, std::string_view key, bool fallback) {
     const ojson *v = member(object, key);
     return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+void readOrKeepDefault(std::string_view member, const std::function<void()> &read) {
+    try {
+        read();
+    } catch (const std::exception &e) {
+        logError() << "stored member" << QString::fromUtf8(member.data(), qsizetype(member.size()))
+                   << "ignored:" << e.what();
+    }
 }
 
 } // namespace ardo::json

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -49,5 +50,10 @@ qint64 requiredInteger(const ojson &object, std::string_view key, qint64 min = k
 // the fallback.
 QString textOr(const ojson &object, std::string_view key, const QString &fallback = {});
 bool boolOr(const ojson &object, std::string_view key, bool fallback);
+
+// Runs one member's read. When it throws (a wrong type, a value out of range), the
+// member is logged as ignored and its field keeps what it had: the rest of a stored
+// document still loads.
+void readOrKeepDefault(std::string_view member, const std::function<void()> &read);
 
 } // namespace ardo::json

@@ -201,27 +201,6 @@ QString isoDateTime(const QDateTime &dt) {
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-namespace {
-
-// The members this version reads and writes; others are kept as they were.
-constexpr std::array kProfileMembers{
-    "id",          "pladID",        "iapData",     "payment",        "lastUpdate",
-    "name",        "data",          "profileType", "profileRunType", "profileContentType",
-    "content",     "total",         "nodes",       "used",           "webUrl",
-    "expiredDate", "updateInterval"};
-
-// An optional member: absent, or of a type this version does not expect, it keeps
-// its default (logged), as documents of other versions may lack or differ in it.
-template <typename Read> void optionalMember(const char *key, Read read) {
-    try {
-        read();
-    } catch (const std::exception &e) {
-        logError() << "profile member" << key << "ignored:" << e.what();
-    }
-}
-
-} // namespace
-
 std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
     if (!j.is_object())
         throw APPException(QStringLiteral("profile is not an object"));
@@ -237,14 +216,15 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
     if (j.contains("profileRunType"))
         f.profileRunType = enumAt<ProfileRunType>(j, "profileRunType", 2);
 
-    QString name;
-    optionalMember("name", [&] { name = json::textOr(j, "name"); });
-    optionalMember("pladID", [&] { f.pladID = json::textOr(j, "pladID"); });
-    optionalMember("iapData", [&] { f.iapData = json::textOr(j, "iapData"); });
-    optionalMember("payment", [&] { f.payment = json::textOr(j, "payment"); });
-    optionalMember("data", [&] { f.data = json::textOr(j, "data"); });
-    optionalMember("webUrl", [&] { f.webUrl = json::textOr(j, "webUrl"); });
-    optionalMember("lastUpdate", [&] {
+    // Every other member is optional: absent or of another type in a document of
+    // another version, it keeps its default.
+    const QString name = json::textOr(j, "name");
+    f.pladID = json::textOr(j, "pladID");
+    f.iapData = json::textOr(j, "iapData");
+    f.payment = json::textOr(j, "payment");
+    f.data = json::textOr(j, "data");
+    f.webUrl = json::textOr(j, "webUrl");
+    json::readOrKeepDefault("lastUpdate", [&] {
         if (const auto last = json::optionalText(j, "lastUpdate")) {
             const QDateTime lastUpdate = QDateTime::fromString(*last, Qt::ISODateWithMs);
             if (!lastUpdate.isValid())
@@ -252,15 +232,15 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
             f.lastUpdate = lastUpdate;
         }
     });
-    optionalMember("total", [&] { f.total = json::optionalInteger(j, "total").value_or(0); });
-    optionalMember("used", [&] { f.used = json::optionalInteger(j, "used").value_or(0); });
-    optionalMember("expiredDate",
-                   [&] { f.expiredDate = json::optionalInteger(j, "expiredDate").value_or(0); });
-    optionalMember("updateInterval",
-                   [&] { f.updateInterval = json::optionalInteger(j, "updateInterval").value_or(0); });
+    json::readOrKeepDefault("total", [&] { f.total = json::optionalInteger(j, "total").value_or(0); });
+    json::readOrKeepDefault("used", [&] { f.used = json::optionalInteger(j, "used").value_or(0); });
+    json::readOrKeepDefault("expiredDate",
+                            [&] { f.expiredDate = json::optionalInteger(j, "expiredDate").value_or(0); });
+    json::readOrKeepDefault(
+        "updateInterval", [&] { f.updateInterval = json::optionalInteger(j, "updateInterval").value_or(0); });
     // The parsed nodes are a cache of the subscription: a broken one is rebuilt at the
     // next refresh.
-    optionalMember("nodes", [&] {
+    json::readOrKeepDefault("nodes", [&] {
         if (const auto text = json::optionalText(j, "nodes")) {
             ojson nodes = ojson::parse(text->toStdString());
             if (!nodes.is_array())
@@ -269,14 +249,17 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
         }
     });
     auto profile = std::make_unique<ProfileItem>(content, name, contentType, std::move(f));
+    // Members of other versions stay, written back by toJson; this version's own
+    // members are the ones a blank profile writes.
+    static const ojson ownMembers = ProfileItem(QString(), QString(), ProfileContentType::remote).toJson();
     for (const auto &[key, value] : j.items())
-        if (std::find(kProfileMembers.begin(), kProfileMembers.end(), key) == kProfileMembers.end())
+        if (!ownMembers.contains(key))
             profile->otherMembers[key] = value;
     return profile;
 }
 
 ojson ProfileItem::toJson() const {
-    // Members of other versions first, as they were; this version's own after them.
+    // Members of other versions first, as they were read; this version's own after.
     ojson j = otherMembers.is_object() ? otherMembers : ojson::object();
     j["id"] = m_id.toStdString();
     j["pladID"] = pladID.toStdString();
