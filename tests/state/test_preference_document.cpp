@@ -113,6 +113,20 @@ private Q_SLOTS:
             QCOMPARE(PreferenceStore::instance().getString(QStringLiteral("kept")), QStringLiteral("yes"));
     }
 
+    // Saves are written on the writer thread in the order they were made: after a
+    // burst, the newest is what a reader (and the next start) finds.
+    void burstOfSavesEndsWithTheNewest() {
+        test::TempState state;
+        auto store = startedStore();
+        for (int port = 20000; port < 20050; ++port)
+            store->setMixedPort(port);
+        PreferenceStore::finishWrites();
+        PreferenceStore::reset();
+        QCOMPARE(ojson::parse(storedDocument().toStdString())["_mixedPort"].get<int>(), 20049);
+        store->setMixedPort(20100);
+        QCOMPARE(ojson::parse(storedDocument().toStdString())["_mixedPort"].get<int>(), 20100);
+    }
+
     void memberOrder() {
         test::TempState state;
         GlobalProvider store(GlobalProvider::Options{false});

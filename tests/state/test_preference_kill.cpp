@@ -1,4 +1,5 @@
-// A process killed while saving never leaves a document that fails to load.
+// A process killed while saving never leaves a document that fails to load; one that
+// ends normally right after a save leaves that save on disk.
 #include "support/temp_state.h"
 
 #include "platform/app_paths.h"
@@ -38,6 +39,25 @@ int runWriter(const QString &root) {
     }
 }
 
+// Child mode: one save of a large document, then the end of main at once. The write
+// runs on the writer thread; the store waits for it before the process ends.
+int runSaveAndExit(const QString &root) {
+    paths::setStateRoot(root);
+    GlobalProvider store(GlobalProvider::Options{false});
+    QCoro::waitFor(store.tryLoadPreference());
+    std::vector<std::unique_ptr<ProfileItem>> profiles;
+    for (int i = 0; i < 10; ++i) {
+        ProfileFields f;
+        f.data = QString(2 << 20, QLatin1Char('x'));
+        profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("http://s.invalid/%1").arg(i),
+                                                         QStringLiteral("P%1").arg(i),
+                                                         ProfileContentType::remote, std::move(f)));
+    }
+    store.replaceAllProfile(std::move(profiles));
+    store.setMixedPort(4321);
+    return 0;
+}
+
 } // namespace
 
 class PreferenceKillTest : public QObject {
@@ -66,12 +86,33 @@ private Q_SLOTS:
             QCOMPARE(doc["_allProfile"].size(), std::size_t(200));
         }
     }
+
+    void lastSaveOutlivesANormalExit() {
+        test::TempState state;
+        QProcess saver;
+        saver.setStandardErrorFile(QProcess::nullDevice());
+        saver.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--save-and-exit"), state.path()});
+        QVERIFY(saver.waitForFinished(60000));
+        QCOMPARE(saver.exitCode(), 0);
+        PreferenceStore::reset();
+        const auto text =
+            PreferenceStore::instance().getString(QString::fromLatin1(GlobalProvider::preferenceKey));
+        QVERIFY2(text.has_value(), "nothing was saved");
+        const ojson doc = ojson::parse(text->toStdString());
+        QCOMPARE(doc["_mixedPort"].get<int>(), 4321);
+        QCOMPARE(doc["_allProfile"].size(), std::size_t(10));
+    }
 };
 
 int main(int argc, char *argv[]) {
     if (argc == 3 && QByteArray(argv[1]) == "--writer") {
         QCoreApplication app(argc, argv);
         return runWriter(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--save-and-exit") {
+        QCoreApplication app(argc, argv);
+        return runSaveAndExit(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     PreferenceKillTest test;

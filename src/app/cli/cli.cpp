@@ -5,6 +5,7 @@
 #include "base/types.h"
 #include "l10n/app_localizations.h"
 #include "net/http_get.h"
+#include "platform/preference_store.h"
 #include "profiles/subscription_headers.h"
 
 #include <QFile>
@@ -95,8 +96,11 @@ int run(const QStringList &arguments) {
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("config"))
         return configCommand(rest);
-    if (command == QLatin1String("connect"))
-        return connectCommand(rest);
+    if (command == QLatin1String("connect")) {
+        const int code = connectCommand(rest);
+        PreferenceStore::finishWrites(); // the session's last save
+        return code;
+    }
     if (command == QLatin1String("outbounds"))
         return outboundsCommand(rest);
     if (command == QLatin1String("bootstrap"))

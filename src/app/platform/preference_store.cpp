@@ -32,7 +32,8 @@ void ensureOwnerOnly(const QString &file) {
 }
 } // namespace
 
-PreferenceStore::PreferenceStore(const QString &file) {
+PreferenceStore::PreferenceStore(const QString &file)
+    : m_file(file) {
     // A process killed between creating QSettings' lock file and writing its owner
     // leaves an empty lock that QSettings would wait 30 seconds on. Writes take
     // milliseconds, so a lock older than two seconds is abandoned: clear it now.
@@ -41,8 +42,30 @@ PreferenceStore::PreferenceStore(const QString &file) {
     if (lock.tryLock(3000))
         lock.unlock();
     ensureOwnerOnly(file);
-    m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    m_settings->setAtomicSyncRequired(true);
+    m_reader = std::make_unique<QSettings>(file, QSettings::IniFormat);
+
+    // QSettings is reentrant, not thread-safe: the writer thread has its own object,
+    // made and used there only (its delayed-sync events stay on that thread).
+    m_thread.setObjectName(QStringLiteral("preference writer"));
+    m_thread.start();
+    m_writerContext = std::make_unique<QObject>();
+    m_writerContext->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_writerContext.get(),
+        [this] {
+            m_writer = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+            m_writer->setAtomicSyncRequired(true);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+PreferenceStore::~PreferenceStore() {
+    waitForWrites();
+    QMetaObject::invokeMethod(
+        m_writerContext.get(), [this] { m_writer.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    m_writerContext.reset();
 }
 
 PreferenceStore &PreferenceStore::instance() {
@@ -55,31 +78,101 @@ void PreferenceStore::reset() {
     g_store.reset();
 }
 
+void PreferenceStore::finishWrites() {
+    if (g_store)
+        g_store->waitForWrites();
+}
+
+void PreferenceStore::waitForWrites() {
+    QMutexLocker locker(&m_mutex);
+    while (m_jobs > 0)
+        m_idle.wait(&m_mutex);
+}
+
+bool PreferenceStore::write(const QString &key, const std::optional<QString> &value) {
+    if (value)
+        m_writer->setValue(key, *value);
+    else
+        m_writer->remove(key);
+    m_writer->sync();
+    if (m_writer->status() != QSettings::NoError) {
+        logError() << "preference write failed:" << m_writer->status();
+        return false;
+    }
+    return true;
+}
+
 std::optional<QString> PreferenceStore::getString(const QString &key) {
-    m_settings->sync();
-    const QVariant v = m_settings->value(key);
+    waitForWrites();
+    m_reader->sync();
+    const QVariant v = m_reader->value(key);
     if (!v.isValid())
         return std::nullopt;
     return v.toString();
 }
 
 bool PreferenceStore::setString(const QString &key, const QString &value) {
-    m_settings->setValue(key, value);
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
-        logError() << "preference write failed:" << m_settings->status();
-        return false;
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_jobs;
     }
-    return true;
+    bool written = false;
+    // Queued behind the writes asked for before it, and waited for.
+    QMetaObject::invokeMethod(
+        m_writerContext.get(),
+        [this, &key, &value, &written] {
+            written = write(key, value);
+            QMutexLocker locker(&m_mutex);
+            --m_jobs;
+            m_idle.wakeAll();
+        },
+        Qt::BlockingQueuedConnection);
+    return written;
+}
+
+void PreferenceStore::setStringLater(const QString &key, std::function<QString()> value) {
+    {
+        QMutexLocker locker(&m_mutex);
+        const bool alreadyWaiting = m_waiting.contains(key);
+        m_waiting.insert(key, std::move(value));
+        if (alreadyWaiting)
+            return; // the waiting write takes the newer value
+        ++m_jobs;
+    }
+    QMetaObject::invokeMethod(
+        m_writerContext.get(),
+        [this, key] {
+            std::function<QString()> produce;
+            {
+                QMutexLocker locker(&m_mutex);
+                produce = m_waiting.take(key);
+            }
+            try {
+                write(key, produce());
+            } catch (const std::exception &e) {
+                logError() << "preference not written:" << e.what();
+            }
+            QMutexLocker locker(&m_mutex);
+            --m_jobs;
+            m_idle.wakeAll();
+        },
+        Qt::QueuedConnection);
 }
 
 void PreferenceStore::remove(const QString &key) {
-    m_settings->remove(key);
-    m_settings->sync();
-}
-
-QString PreferenceStore::fileName() const {
-    return m_settings->fileName();
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_jobs;
+    }
+    QMetaObject::invokeMethod(
+        m_writerContext.get(),
+        [this, &key] {
+            write(key, std::nullopt);
+            QMutexLocker locker(&m_mutex);
+            --m_jobs;
+            m_idle.wakeAll();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 } // namespace ardo

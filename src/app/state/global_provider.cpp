@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
+#include "profiles/parser/tree_reader.h"
 #include "service/device_identity.h"
 #include "state/notice_service.h"
 
@@ -47,32 +48,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Each member is read on its own: a member of the wrong type or out of range keeps
-// the field's default and the rest of the document still loads.
-template <typename Read> void tolerant(const char *key, Read read) {
-    try {
-        read();
-    } catch (const std::exception &e) {
-        logError() << "preference member" << key << "ignored:" << e.what();
-    }
-}
-
 void readBool(const ojson &doc, const char *key, bool &field) {
-    tolerant(key, [&] {
+    json::readOrKeepDefault(key, [&] {
         if (const auto v = json::optionalBool(doc, key))
             field = *v;
     });
 }
 
 void readString(const ojson &doc, const char *key, QString &field) {
-    tolerant(key, [&] {
+    json::readOrKeepDefault(key, [&] {
         if (auto v = json::optionalText(doc, key))
             field = std::move(*v);
     });
 }
 
 void readInt(const ojson &doc, const char *key, int &field) {
-    tolerant(key, [&] {
+    json::readOrKeepDefault(key, [&] {
         if (const auto v = json::optionalInteger(doc, key, std::numeric_limits<int>::min(),
                                                  std::numeric_limits<int>::max()))
             field = static_cast<int>(*v);
@@ -81,7 +72,7 @@ void readInt(const ojson &doc, const char *key, int &field) {
 
 template <typename E, typename Decode>
 void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
-    tolerant(key, [&] {
+    json::readOrKeepDefault(key, [&] {
         if (const auto v = json::optionalInteger(doc, key)) {
             const auto value = decode(*v);
             if (!value)
@@ -89,19 +80,6 @@ void readIndex(const ojson &doc, const char *key, E &field, Decode decode) {
             field = *value;
         }
     });
-}
-
-// The members this version writes; any other member of a stored document is kept and
-// written back as it was.
-constexpr std::array kKnownMembers{"_enabledMixed",     "_enabledTun",     "_filterTimeout",
-                                   "_sortNodesByDelay", "_proxyIpv6",      "_agreePrivacyPolicy",
-                                   "_useDarkMode",      "_usingProfileId", "_tunMode",
-                                   "_language",         "_region",         "_mixedPort",
-                                   "_clashApiPort",     "_clashApiPwd",    "_directAPIPort",
-                                   "_ipRoute",          "_routeType",      "_allProfile"};
-
-bool isKnownMember(const std::string &key) {
-    return std::find(kKnownMembers.begin(), kKnownMembers.end(), key) != kKnownMembers.end();
 }
 
 } // namespace
@@ -250,8 +228,11 @@ QCoro::Task<> GlobalProvider::savePreference() {
     }
     // The store may go away while this waits (only tests end it early).
     const QPointer<GlobalProvider> self(this);
-    const std::string text = toJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
-    PreferenceStore::instance().setString(QString::fromLatin1(preferenceKey), QString::fromStdString(text));
+    // The document is built here; its text is made and written on the writer thread.
+    auto document = std::make_shared<const ojson>(toJson());
+    PreferenceStore::instance().setStringLater(QString::fromLatin1(preferenceKey), [document] {
+        return QString::fromStdString(document->dump(-1, ' ', false, ojson::error_handler_t::replace));
+    });
     Q_EMIT preferenceSaved();
     if (!m_clashApiPwd.isEmpty() && m_storedSecret != m_clashApiPwd) {
         // Claimed before the write so that overlapping saves write the secret once.
@@ -275,7 +256,7 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
         if (!self)
             co_return;
         try {
-            const ojson doc = ojson::parse(stored->toStdString());
+            const ojson doc = readPreferenceDocument(stored->toUtf8());
             applyLoadedDocument(doc, m_storedSecret);
         } catch (const std::exception &e) {
             // Nothing of it could be used: the next save would write defaults over it,
@@ -339,17 +320,28 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
         replaceAllProfile(std::move(profiles));
     }
     readString(doc, "_usingProfileId", m_usingProfileId);
-    m_unknownMembers = ojson::object();
-    for (const auto &[key, value] : doc.items())
-        if (!isKnownMember(key))
-            m_unknownMembers[key] = value;
+    // The document is the base of the next save (toJson writes this version's members
+    // over it), so members of other versions stay. Not kept: the profiles (held above)
+    // and the legacy secret (it moves to the credential store).
+    m_otherMembers = doc;
+    m_otherMembers.erase("_allProfile");
+    m_otherMembers.erase("_clashApiPwd");
+}
+
+ojson readPreferenceDocument(const QByteArray &text) {
+    // Read with the bounded reader: a document edited by hand or broken on disk
+    // could nest deeply enough to overflow the stack when it is copied. Our own
+    // documents are shallow but may hold many nodes, so only the depth is tight.
+    parser::TreeLimits limits;
+    limits.maxNodes = std::size_t(200'000'000);
+    return parser::readJsonDocument(text, limits);
 }
 
 QString GlobalProvider::keepUnreadableDocument(const QString &text) const {
     QString path = QFileInfo(PreferenceStore::instance().fileName()).absolutePath() +
-                         QStringLiteral("/preferences-unreadable-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                         QStringLiteral(".json");
+                   QStringLiteral("/preferences-unreadable-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                   QStringLiteral(".json");
     QFile file(path);
     // Owner only from its creation: it may hold subscription addresses.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -380,8 +372,8 @@ void GlobalProvider::readVersion() {
 }
 
 ojson GlobalProvider::toJson() const {
-    // Members of other versions first, as they were; this version's own after them.
-    ojson j = m_unknownMembers.is_object() ? m_unknownMembers : ojson::object();
+    // What the stored document held, with this version's members written over it.
+    ojson j = m_otherMembers;
     j["_enabledMixed"] = m_enabledMixed;
     j["_enabledTun"] = m_enabledTun;
     j["_filterTimeout"] = m_filterTimeout;

@@ -26,6 +26,11 @@ class QJSEngine;
 
 namespace ardo {
 
+// The stored document's text, read with the bounded reader (nesting is limited, so a
+// document broken on disk cannot overflow the stack). Throws parser::ParseError when
+// it cannot be read.
+ojson readPreferenceDocument(const QByteArray &text);
+
 class GlobalProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -306,9 +311,9 @@ private:
     quint64 m_nodeListEpoch = 0; // advanced by every stop; older node lists are dropped
     bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
-    // What a stored document held that this version does not use: members of other
-    // versions, and profiles it cannot read. Both are written back unchanged.
-    ojson m_unknownMembers = ojson::object();
+    // The stored document's members besides the profiles (members of other versions
+    // included), and the profiles this version cannot read: written back unchanged.
+    ojson m_otherMembers = ojson::object();
     std::vector<ojson> m_unreadableProfiles;
     bool m_savingRefused = false; // an unreadable document could not be copied aside
     PendingQuestion *m_consentQuestion;

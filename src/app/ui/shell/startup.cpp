@@ -1,6 +1,7 @@
 #include "ui/shell/startup.h"
 
 #include "base/logger.h"
+#include "platform/preference_store.h"
 #include "platform/single_instance.h"
 #include "service/user.h"
 #include "state/global_provider.h"
@@ -57,7 +58,10 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     receiveLaunches(instance, &app);
     WindowController::instance()->receiveArguments(arguments);
     WindowController::instance()->showWindow();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The last save may still be on its way to the disk.
+    PreferenceStore::finishWrites();
+    return code;
 }
 
 } // namespace ardo
