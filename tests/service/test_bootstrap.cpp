@@ -107,6 +107,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fails");
         QTest::newRow("dotdot, absolute, links, device") << "evil-1.0.tar.gz" << false;
         QTest::newRow("oversized member") << "bomb-1.0.tar.gz" << true;
+        QTest::newRow("oversized member skipped as unsafe") << "skipbomb-1.0.tar.gz" << true;
     }
     void unsafeArchivesStayInside() {
         QFETCH(QString, archive);
@@ -147,6 +148,45 @@ private Q_SLOTS:
         // The good page also leaves its directory clean.
         QVERIFY(!QCoro::waitFor(readUpdateData2(index->page("good"), tmp.path())).isEmpty());
         QVERIFY(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // Inflating runs on a worker thread: the call returns to the event loop at once.
+    void unpackingLeavesTheEventLoopFree() {
+        // 64 MiB to inflate: far longer than the call takes to return.
+        QFile bomb(index->root() + QStringLiteral("/packages/bomb-1.0.tar.gz"));
+        QVERIFY(bomb.open(QIODevice::ReadOnly));
+        const QByteArray archive = bomb.readAll();
+        QTemporaryDir parent;
+        auto task = extractTarGzInBackground(archive, parent.path(), qint64(128) << 20, 100);
+        QVERIFY(!task.isReady());
+        QCOMPARE(*QCoro::waitFor(std::move(task)), parent.path() + QStringLiteral("/bomb-1.0"));
+        QCOMPARE(QFileInfo(parent.path() + QStringLiteral("/bomb-1.0/zeros.bin")).size(), qint64(64) << 20);
+        // Its refusals arrive as they do without the thread.
+        QTemporaryDir other;
+        QCOMPARE(test::waitOutcome(extractTarGzInBackground(archive, other.path(), 1024 * 1024, 100)).error,
+                 QStringLiteral("archive too big"));
+    }
+
+    // A document nested 100,000 levels deep (200 KB) is refused, downloaded or stored,
+    // and the stored one stays as it was.
+    void deepDocumentIsRefused() {
+        test::TempState state;
+        auto &prefs = PreferenceStore::instance();
+        const QString previous = QString::fromStdString(data.dump());
+        prefs.setString(QString::fromLatin1(kBackupContentKey), previous);
+        const test::ScopedEnv pages("ARDO_BOOTSTRAP_INDEX_URLS", index->page("deep").toUtf8());
+        {
+            User user;
+            QVERIFY(!test::waitOutcome(user._getInfo(true)).error.isEmpty());
+            QCOMPARE(*prefs.getString(QString::fromLatin1(kBackupContentKey)), previous);
+        }
+        const QByteArray deep =
+            "{\"api_url\":[],\"deep\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + '}';
+        prefs.setString(QString::fromLatin1(kBackupContentKey), QString::fromLatin1(deep));
+        User user;
+        const QString error = test::waitOutcome(user._getInfo(false)).error;
+        QVERIFY2(error.startsWith(QStringLiteral("bootstrap data cannot be read")), qPrintable(error));
+        QVERIFY(!user.info);
     }
 
     void cacheAndRefresh() {

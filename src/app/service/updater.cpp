@@ -4,6 +4,7 @@
 #include "base/types.h"
 #include "l10n/app_localizations.h"
 #include "net/http_get.h"
+#include "profiles/parser/tree_reader.h"
 #include "settings/build_settings.h"
 
 #include <QDir>
@@ -11,10 +12,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <gumbo.h>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <climits>
@@ -73,6 +77,30 @@ std::optional<QString> safeRelativeName(const QString &name) {
 struct ArchiveReader {
     archive *a = archive_read_new();
     ~ArchiveReader() { archive_read_free(a); }
+};
+
+// Reads past the current entry's data; returns its length, or throws once it
+// passes `allowance`.
+qint64 skipEntryData(archive *a, qint64 allowance) {
+    qint64 skipped = 0;
+    char buffer[16384];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0)
+            throw APPException(QStringLiteral("broken archive"));
+        if (n == 0)
+            return skipped;
+        skipped += n;
+        if (skipped > allowance)
+            throw APPException(QStringLiteral("archive too big"));
+    }
+}
+
+// The unpacking's outcome, carried back from the worker thread: exceptions do not
+// cross a QFuture unless they are QExceptions.
+struct Unpacked {
+    std::optional<QString> top;
+    QString error;
 };
 
 } // namespace
@@ -142,6 +170,8 @@ std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QStrin
             archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;
         if (!name || isLink || (type != AE_IFREG && type != AE_IFDIR)) {
             logInfo() << "bootstrap archive: skipped an unsafe entry";
+            // Its data is still decompressed to reach the next entry, so it counts.
+            total += skipEntryData(reader.a, maxUnpacked - total);
             continue;
         }
         const QString out = root + QLatin1Char('/') + *name;
@@ -174,6 +204,23 @@ std::optional<QString> extractTarGz(const QByteArray &archiveBytes, const QStrin
     return first;
 }
 
+QCoro::Task<std::optional<QString>> extractTarGzInBackground(QByteArray archive, QString target,
+                                                             qint64 maxUnpacked, int maxEntries) {
+    // Inflating up to the cap takes seconds; the window keeps drawing meanwhile.
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<Unpacked> work = QtConcurrent::run([archive, target, maxUnpacked, maxEntries] {
+        try {
+            return Unpacked{extractTarGz(archive, target, maxUnpacked, maxEntries), QString()};
+        } catch (const std::exception &e) {
+            return Unpacked{std::nullopt, exceptionText(e)};
+        }
+    });
+    const Unpacked unpacked = co_await work;
+    if (!unpacked.error.isNull())
+        throw APPException(unpacked.error);
+    co_return unpacked.top;
+}
+
 QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QString target) {
     const HttpResponse response = co_await httpGet(QUrl(address), {}, BodyKind::bootstrapArchive);
     if (response.statusCode != 200)
@@ -185,7 +232,7 @@ QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QStrin
     };
     const qint64 maxUnpacked = setting("BOOTSTRAP_MAX_UNPACKED", qint64(16) * 1024 * 1024);
     const auto maxEntries = int(std::min<qint64>(setting("BOOTSTRAP_MAX_ENTRIES", 10000), INT_MAX));
-    co_return extractTarGz(response.body, target, maxUnpacked, maxEntries);
+    co_return co_await extractTarGzInBackground(response.body, target, maxUnpacked, maxEntries);
 }
 
 QCoro::Task<QString> readUpdateData2(QString page, QString directory) {
@@ -204,6 +251,8 @@ QCoro::Task<QString> readUpdateData2(QString page, QString directory) {
                    QStringLiteral("/data.json"));
         if (!file.open(QIODevice::ReadOnly))
             co_return QString();
+        if (file.size() > kMaxUpdateDataBytes)
+            throw APPException(QStringLiteral("the data file is too big"));
         co_return QString::fromUtf8(file.readAll());
     } catch (const std::exception &e) {
         logInfo() << "bootstrap page failed:" << page << exceptionText(e);
@@ -218,12 +267,24 @@ QCoro::Task<ojson> readUpdateData(QStringList pages) {
         const QString text = co_await readUpdateData2(page, QDir::tempPath());
         if (text.isEmpty())
             continue;
-        ojson doc = ojson::parse(text.toStdString()); // a parse error ends the walk
-        if (!doc.is_object())
-            throw APPException(QStringLiteral("bootstrap data is not a JSON object"));
-        co_return doc;
+        co_return parseUpdateData(text.toUtf8()); // a parse error ends the walk
     }
     throw APPException(appLocalizations().failedToReadUpdateData());
+}
+
+ojson parseUpdateData(const QByteArray &text) {
+    if (text.size() > kMaxUpdateDataBytes)
+        throw APPException(QStringLiteral("bootstrap data is too big"));
+    ojson doc;
+    try {
+        // Stored and copied whole at every start: a deep tree would overflow the stack.
+        doc = parser::readJsonDocument(text, parser::TreeLimits{});
+    } catch (const parser::ParseError &e) {
+        throw APPException(QStringLiteral("bootstrap data cannot be read: ") + QString::fromUtf8(e.what()));
+    }
+    if (!doc.is_object())
+        throw APPException(QStringLiteral("bootstrap data is not a JSON object"));
+    return doc;
 }
 
 bool isVersionBigger(const QString &a, const QString &b) {

@@ -6,9 +6,10 @@
 // Archives are unpacked with libarchive into a fresh private directory (mode 0700)
 // under the temporary directory, which is removed afterwards. Only plain files and
 // directories are written; absolute names, ".." components, links and device entries
-// are skipped, and an archive whose unpacked total passes BOOTSTRAP_MAX_UNPACKED, or
-// whose entries pass BOOTSTRAP_MAX_ENTRIES, fails. The download itself stops at
-// BOOTSTRAP_MAX_ARCHIVE bytes and each index page at BOOTSTRAP_MAX_PAGE.
+// are skipped (their data still counts towards the total), and an archive whose
+// unpacked total passes BOOTSTRAP_MAX_UNPACKED, or whose entries pass
+// BOOTSTRAP_MAX_ENTRIES, fails. The download itself stops at BOOTSTRAP_MAX_ARCHIVE
+// bytes and each index page at BOOTSTRAP_MAX_PAGE.
 #pragma once
 
 #include "base/ojson.h"
@@ -47,6 +48,17 @@ QStringList tarGzLinks(const QByteArray &html, const QUrl &page);
 // unpacked entry, or nullopt for a status other than 200 or an archive with nothing
 // to unpack. Throws APPException for an archive that cannot be read or is too big.
 QCoro::Task<std::optional<QString>> downloadAndExtractGz(QString address, QString target);
+
+// The same on a worker thread, so that the window keeps drawing.
+QCoro::Task<std::optional<QString>> extractTarGzInBackground(QByteArray archive, QString target,
+                                                             qint64 maxUnpacked, int maxEntries);
+
+// The bootstrap document from its text (downloaded or stored), read with the bounded
+// reader subscriptions use. Throws APPException when it is bigger than
+// kMaxUpdateDataBytes, deeper or larger than the reader allows, not JSON, or not an
+// object.
+inline constexpr qint64 kMaxUpdateDataBytes = qint64(2) << 20;
+ojson parseUpdateData(const QByteArray &text);
 
 // Unpacks gzip-compressed tar bytes into `target` (see above).
 std::optional<QString> extractTarGz(const QByteArray &archive, const QString &target, qint64 maxUnpacked,

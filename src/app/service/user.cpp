@@ -184,10 +184,7 @@ QCoro::Task<ojson> User::_getInfo(bool force) {
             prefs.setString(QString::fromLatin1(kBackupContentKey), QString::fromStdString(doc.dump()));
             info = std::move(doc);
         } else {
-            ojson parsed = ojson::parse(text->toStdString());
-            if (!parsed.is_object())
-                throw APPException(QStringLiteral("backup_content is not a JSON object"));
-            info = std::move(parsed);
+            info = parseUpdateData(text->toUtf8());
         }
         prefs.setString(QString::fromLatin1(kLastRefreshTimeKey), isoDateTime(now));
     }
