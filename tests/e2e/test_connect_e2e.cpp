@@ -172,6 +172,34 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->changeRouteMode(ClashModeType::rules));
     }
 
+    // The payment flow lends the running core to direct mode. Whether the program
+    // quits or the core dies before it is given back, the next start routes by the
+    // chosen mode again (the core would restore direct from its cache file).
+    void modeLentToAPaymentComesBack_data() {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("quit") << false;
+        QTest::newRow("core killed") << true;
+    }
+    void modeLentToAPaymentComesBack() {
+        QFETCH(bool, crash);
+        QCOMPARE(m_store->routeType(), ClashModeType::rules);
+        QVERIFY(!QCoro::waitFor(m_store->tryStopCore()).isFailure());
+        if (crash) {
+            ::kill(static_cast<pid_t>(m_world.corePid()), SIGKILL);
+            QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 30000);
+        } else {
+            QVERIFY(!QCoro::waitFor(m_store->quit()).isFailure());
+        }
+        const auto r = waitOutcome(m_store->enable());
+        QVERIFY2(r.value && !r.value->isFailure(), qPrintable(NoticeService::instance()->text()));
+        const auto viaProxies = [this] {
+            return m_proxy1->connectionsTo(m_host->hostPort()) + m_proxy2->connectionsTo(m_host->hostPort());
+        };
+        const int before = viaProxies();
+        QCOMPARE(fetchThroughMixed(m_host->url()), NetnsHost::kBody);
+        QTRY_COMPARE(viaProxies(), before + 1);
+    }
+
     void refreshWhileConnectedRestartsWithNewNodes() {
         serveSubscription(subscriptionOf(
             {m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2"), m_proxy1->outbound("node-3")}));

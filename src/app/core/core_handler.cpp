@@ -102,6 +102,7 @@ void CoreHandler::updateCoreStatus(CoreStatus status) {
     if (status == m_coreStatus)
         return;
     m_coreStatus = status;
+    setDirectInboundInUse(status == CoreStatus::running);
     logInfo() << "core status:" << toText(status);
     if (m_onStatusChanged)
         m_onStatusChanged(status);
@@ -109,6 +110,7 @@ void CoreHandler::updateCoreStatus(CoreStatus status) {
 
 QCoro::Task<> CoreHandler::runWithDefaultTemplate(ClashModeType mode, bool mixed, bool tun, IPRoute ipRoute,
                                                   ojson outbounds, bool fakeIp) {
+    m_mode = mode;
     m_config =
         buildTemplate(m_cacheFile, m_controller, m_secret, mode, mixed, tun, ipRoute, outbounds, fakeIp);
     co_await startCore();
@@ -129,6 +131,12 @@ QCoro::Task<> CoreHandler::startCore() {
         co_await m_runner->startCore(QString::fromStdString(text));
         logInfo() << "the runner started the core";
         if (co_await checkCoreIsRunning(kStartTries)) {
+            // The core restores the mode last set through its control API from its
+            // cache file, over the configuration's: a mode lent to a payment before a
+            // quit or a crash would stay while the window shows another.
+            const auto mode = co_await m_clashApi->changeMode(m_mode);
+            if (mode.isFailure())
+                throw APPException(appLocalizations().failedToStartCore());
             updateCoreStatus(CoreStatus::running);
             co_return;
         }

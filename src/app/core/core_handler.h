@@ -65,6 +65,7 @@ private:
     QString m_secret;
     CoreStatus m_coreStatus = CoreStatus::stopped;
     ojson m_config = ojson::object();
+    ClashModeType m_mode = ClashModeType::rules; // the mode m_config was built with
     std::optional<QString> m_cacheFile;
     StatusCallback m_onStatusChanged;
     NodesCallback m_onNodesUpdated;

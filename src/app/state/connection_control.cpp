@@ -116,6 +116,12 @@ QCoro::Task<Result<int>> GlobalProvider::stopCore() {
 }
 
 QCoro::Task<Result<int>> GlobalProvider::quit() {
+    // A mode lent to a payment goes back first: the core keeps the last one it was
+    // given in its cache file and would start with it next time.
+    if (coreHandler && coreHandler->coreStatus() == CoreStatus::running && coreHandler->clashApi()) {
+        const auto r = co_await coreHandler->clashApi()->changeMode(m_routeType);
+        Q_UNUSED(r);
+    }
     co_return co_await stopCore();
 }
 
