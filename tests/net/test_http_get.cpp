@@ -40,6 +40,7 @@ private Q_SLOTS:
     void init() {
         setHttpAttemptTimeout(5000ms);
         setDirectPort(std::nullopt);
+        setDirectInboundInUse(true); // as while the core runs
     }
 
     // With the core stopped nothing listens on the direct port: the request goes

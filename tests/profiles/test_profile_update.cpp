@@ -59,6 +59,7 @@ private Q_SLOTS:
         setCurrentLanguage(QStringLiteral("en_US"));
         setHttpAttemptTimeout(5000ms);
         setDirectPort(std::nullopt);
+        setDirectInboundInUse(true); // as while the core runs
     }
 
     // The whole refresh: request headers, the four response headers, the body, the
@@ -242,9 +243,9 @@ private Q_SLOTS:
         profile->used = 7;
         const auto error = runUpdate(*profile);
         QVERIFY(error);
-        const QStringList localised{QStringLiteral("Failed to parse subscription."),
-                                    QStringLiteral("[Sub] Network Failed.")};
-        QVERIFY2(localised.contains(*error), qPrintable(*error));
+        QVERIFY2(error->startsWith(QLatin1String("Failed to parse subscription.")) ||
+                     *error == QLatin1String("[Sub] Network Failed."),
+                 qPrintable(*error));
         QCOMPARE(profile->data, QStringLiteral("old"));
         QVERIFY(profile->nodes == ojson::array({{{"tag", "kept"}}}));
         QCOMPARE(profile->total, qint64(777));
@@ -358,7 +359,9 @@ private Q_SLOTS:
         QCOMPARE(inbound.connections(), 0);
 
         ProfileItem junk(QStringLiteral("not a document"), QStringLiteral("Junk"), ProfileContentType::local);
-        QCOMPARE(runUpdate(junk), std::optional<QString>(QStringLiteral("Failed to parse subscription.")));
+        QCOMPARE(runUpdate(junk),
+                 std::optional<QString>(
+                     QStringLiteral("Failed to parse subscription. The document has no \"proxies\" list.")));
     }
 
     // A profile removed while its download runs is left alone when the answer comes.

@@ -8,6 +8,7 @@ namespace ardo {
 namespace {
 QString g_version = QStringLiteral("other");
 std::optional<int> g_directPort;
+bool g_directInboundInUse = false;
 std::chrono::milliseconds g_delay{1000};
 } // namespace
 
@@ -23,6 +24,12 @@ std::optional<int> directPort() {
 }
 void setDirectPort(std::optional<int> port) {
     g_directPort = port;
+}
+bool directInboundInUse() {
+    return g_directInboundInUse;
+}
+void setDirectInboundInUse(bool inUse) {
+    g_directInboundInUse = inUse;
 }
 
 QCoro::Task<> delay() {

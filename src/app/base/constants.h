@@ -17,6 +17,10 @@ void setVersion(const QString &v);
 // builder; unset until the store first loads or assigns it.
 std::optional<int> directPort();
 void setDirectPort(std::optional<int> port);
+// Whether downloads go through the direct inbound: while our core runs (the core
+// handler keeps this), or when a tool was given the port to use.
+bool directInboundInUse();
+void setDirectInboundInUse(bool inUse);
 
 // The one-second pause of polling loops. Tests shorten it instead of sleeping.
 QCoro::Task<> delay();

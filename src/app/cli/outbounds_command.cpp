@@ -30,6 +30,7 @@ int outboundsCommand(const QStringList &args) {
             if (!ok || n <= 0 || n > 65535)
                 return outboundsUsage(QStringLiteral("--direct-port takes a port number"));
             setDirectPort(n);
+            setDirectInboundInUse(true); // asked for by the caller
         } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) || !source.isEmpty()) {
             return outboundsUsage(QStringLiteral("unexpected argument ") + a);
         } else {

@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/logger.h"
+#include "platform/listener_owner.h"
 #include "settings/build_settings.h"
 
 #include <QCoroNetworkReply>
@@ -185,7 +186,10 @@ QCoro::Task<HttpResponse> fetchDirect(QUrl address, HttpHeaders headers, BodyKin
 
 QCoro::Task<HttpResponse> httpGet(QUrl address, HttpHeaders headers, BodyKind kind) {
     const std::optional<int> port = directPort();
-    if (port && *port > 0) {
+    // The direct inbound is used only while our core runs and holds its port: a
+    // request through a listener of another user would hand over its address.
+    if (port && *port > 0 && *port <= 65535 && directInboundInUse() &&
+        listener::loopbackPortIsOurs(quint16(*port))) {
         try {
             co_return co_await fetchWithProxy(address, headers, QStringLiteral("127.0.0.1:%1").arg(*port),
                                               kind);
@@ -196,7 +200,7 @@ QCoro::Task<HttpResponse> httpGet(QUrl address, HttpHeaders headers, BodyKind ki
                        << e.message();
         }
     } else {
-        logInfo() << "direct inbound port not known yet, sending the request directly";
+        logInfo() << "the core's direct inbound is not in use, sending the request directly";
     }
     co_return co_await fetchDirect(std::move(address), std::move(headers), kind);
 }

@@ -1,5 +1,7 @@
 #include "net/loopback_client.h"
 
+#include "platform/listener_owner.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -14,6 +16,14 @@ LoopbackClient::LoopbackClient() {
 
 QCoro::Task<LoopbackReply> LoopbackClient::send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                                 qint64 maxBody) {
+    // Only our own listener hears what we send: a port of ours that is free while our
+    // core is stopped may have been taken by another local user.
+    const QUrl url = request.url();
+    if (url.port() > 0 && url.port() <= 65535 && !listener::loopbackPortIsOurs(quint16(url.port()))) {
+        LoopbackReply refused;
+        refused.error = QStringLiteral("nothing of ours listens on port %1").arg(url.port());
+        co_return refused;
+    }
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(kDefaultTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -1,5 +1,7 @@
 // Requests to our own processes on 127.0.0.1: the core's control API, the helper
-// process and the host's readiness probe. Never through a proxy from the environment,
+// process and the host's readiness probe. Only to a port whose listeners all belong
+// to this user (no request is made otherwise; the reply says why). Never through a
+// proxy from the environment,
 // no redirect followed, always a time limit and a cap on the answer's size, and every
 // reply deleted however the request ends.
 #pragma once
