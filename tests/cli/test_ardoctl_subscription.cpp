@@ -54,27 +54,34 @@ class TestArdoctlSubscription : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // An unreadable subscription prints the localised parse failure and exits 1.
+    // An unreadable subscription prints the localised parse failure with its reason
+    // and exits 1.
     void parseFailureIsLocalised_data() {
         QTest::addColumn<QStringList>("langArgs");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("default") << QStringList{} << "Failed to parse subscription.";
-        QTest::newRow("en_US") << QStringList{"--lang", "en_US"} << "Failed to parse subscription.";
-        QTest::newRow("zh_CN") << QStringList{"--lang", "zh_CN"} << QStringLiteral("解析订阅内容失败");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("default") << QStringList{} << "Failed to parse subscription."
+                                 << " The document has no \"proxies\" list.";
+        QTest::newRow("en_US") << QStringList{"--lang", "en_US"} << "Failed to parse subscription."
+                               << " The document has no \"proxies\" list.";
+        QTest::newRow("zh_CN") << QStringList{"--lang", "zh_CN"} << QStringLiteral("解析订阅内容失败")
+                               << QStringLiteral("。文档中没有 proxies 列表。");
         QTest::newRow("zh_HK after the command")
-            << QStringList{"--lang", "zh_HK"} << QStringLiteral("解析訂閱內容失敗");
+            << QStringList{"--lang", "zh_HK"} << QStringLiteral("解析訂閱內容失敗")
+            << QStringLiteral("。文件中沒有 proxies 列表。");
     }
     void parseFailureIsLocalised() {
         QFETCH(QStringList, langArgs);
-        QFETCH(QString, message);
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         const Run file = ardoctl(QStringList{"outbounds", fixturePath("plain_base64.txt")} + langArgs);
         QCOMPARE(file.exitCode, 1);
-        QCOMPARE(file.err, message + QLatin1Char('\n'));
+        QCOMPARE(file.err, failure + reason + QLatin1Char('\n'));
         QVERIFY(file.out.isEmpty());
 
         const Run stdinRun = ardoctl(langArgs + QStringList{"outbounds", "-"}, "\xff\xfe not a subscription");
         QCOMPARE(stdinRun.exitCode, 1);
-        QCOMPARE(stdinRun.err, message + QLatin1Char('\n'));
+        QVERIFY2(stdinRun.err.startsWith(failure), qPrintable(stdinRun.err));
     }
 
     // An address is fetched like a profile refresh: same request headers, through
@@ -171,7 +178,7 @@ private Q_SLOTS:
     void configParseFailureIsLocalised() {
         const Run run = ardoctl({"config", fixturePath("plain_base64.txt"), "--lang", "zh_HK"});
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, QStringLiteral("ardoctl config: 解析訂閱內容失敗\n"));
+        QCOMPARE(run.err, QStringLiteral("ardoctl config: 解析訂閱內容失敗。文件中沒有 proxies 列表。\n"));
     }
 
     void usage_data() {

@@ -61,6 +61,19 @@ void OutboundCheckTest::oneOutbound_data() {
         R"("interface_name":"wg0","local_address":["10.0.0.2/32"],"private_key":"WGKEY","peer_public_key":"WGKEY"})",
         R"({"type":"wireguard","tag":"w","server":"h","server_port":51820,"local_address":["10.0.0.2/32"],)"
         R"("private_key":"WGKEY","peer_public_key":"WGKEY"})");
+    // Worker counts: the core panics on a negative one and reserves memory per worker.
+    for (const char *workers : {"-1", "100000000"}) {
+        QTest::newRow(qPrintable(QStringLiteral("wireguard with %1 workers uses the default").arg(workers)))
+            << withUuid(QByteArray(R"({"type":"wireguard","tag":"w","server":"h","server_port":1,)"
+                                   R"("private_key":"WGKEY","peer_public_key":"WGKEY","workers":)") +
+                        workers + "}")
+            << withUuid(R"({"type":"wireguard","tag":"w","server":"h","server_port":1,)"
+                        R"("private_key":"WGKEY","peer_public_key":"WGKEY"})")
+            << QString();
+    }
+    row("wireguard keeps a worker count in range",
+        R"({"type":"wireguard","tag":"w","server":"h","server_port":1,"private_key":"WGKEY","peer_public_key":"WGKEY","workers":1})",
+        R"({"type":"wireguard","tag":"w","server":"h","server_port":1,"private_key":"WGKEY","peer_public_key":"WGKEY","workers":1})");
     row("unknown fields inside transport and tls go",
         R"({"type":"vmess","tag":"v","server":"h","server_port":1,"uuid":"UUID","security":"auto",)"
         R"("transport":{"type":"ws","path":"/","early_data_header_name":"x","future":1},"tls":{"enabled":true,"fragment":true}})",
@@ -212,6 +225,12 @@ void OutboundCheckTest::tagsAndDetours_data() {
         << "[" + node("front", "back") + "," + node("back") + "]" << QStringList{"front", "back"};
     QTest::newRow("detour to a missing tag, and a chain through it")
         << "[" + node("a", "gone") + "," + node("b", "a") + "," + node("c") + "]" << QStringList{"c"};
+    QTest::newRow("detours in a circle, and a chain into it")
+        << "[" + node("a", "b") + "," + node("b", "c") + "," + node("c", "a") + "," + node("in", "a") + "," +
+               node("d", "e") + "," + node("e") + "]"
+        << QStringList{"d", "e"};
+    QTest::newRow("a node that is its own detour")
+        << "[" + node("self", "self") + "," + node("t") + "]" << QStringList{"t"};
     QTest::newRow("detour to a dropped node")
         << "[" + node("a", "bad") + R"(,{"type":"vless","tag":"bad","server":"h","server_port":1,"uuid":""}])"
         << QStringList{};

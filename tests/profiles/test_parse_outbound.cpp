@@ -48,8 +48,8 @@ private Q_SLOTS:
     void everyKeptCoreType();
     void clashDocument();
     void clashResultReplacesCoreResult();
-    void failureIsLocalised_data();
-    void failureIsLocalised();
+    void refusalSaysWhy_data();
+    void refusalSaysWhy();
     void badInput_data();
     void badInput();
     void readerLimits();
@@ -157,19 +157,61 @@ void ParseOutboundTest::clashResultReplacesCoreResult() {
     QVERIFY(res.outbounds[0]["type"] == "shadowsocks");
 }
 
-void ParseOutboundTest::failureIsLocalised_data() {
+// A small document of each kind of refusal: the failure sentence comes first, the
+// reason after it, in the chosen language.
+void ParseOutboundTest::refusalSaysWhy_data() {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("en") << "en_US" << kFailure;
-    QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("解析订阅内容失败");
-    QTest::newRow("zh_HK") << "zh_HK" << QStringLiteral("解析訂閱內容失敗");
+    const QByteArray jsonSyntax =
+        "{\n  \"outbounds\": [\n    {\"type\": \"trojan\",, \"tag\": \"t\"}\n  ]\n}\n";
+    // The comment goes before the read; the column still counts it. The place is
+    // where the reader stopped: the end of the token it could not use.
+    const QByteArray jsonSyntaxAfterComment =
+        "{\n  # nodes\n  \"outbounds\": [\n    /* x */ {\"type\": \"trojan\" \"tag\": \"t\"}\n  ]\n}\n";
+    const QByteArray yamlSyntax = "proxies:\n  - name: a\n   type: ss\n";
+    const QByteArray noUsableNodes = "proxies:\n  - {name: s1, type: snell}\n  - {name: s2, type: snell}\n"
+                                     "  - {name: v, type: vmess, server: h, port: 1}\n";
+    const QByteArray otherProgram = R"({"outbounds":[{"protocol":"vmess","settings":{"vnext":[]}}]})";
+    const QByteArray onlyPlumbing =
+        R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"block","tag":"b"}]})";
+    const auto row = [](const char *name, const char *language, const QByteArray &text,
+                        const QString &message) {
+        QTest::newRow(name) << QString::fromLatin1(language) << text << message;
+    };
+    row("JSON syntax", "en_US", jsonSyntax,
+        QStringLiteral("Failed to parse subscription. JSON syntax error at line 3, column 23."));
+    row("JSON syntax after a comment", "en_US", jsonSyntaxAfterComment,
+        QStringLiteral("Failed to parse subscription. JSON syntax error at line 4, column 35."));
+    row("YAML syntax", "en_US", yamlSyntax,
+        QStringLiteral("Failed to parse subscription. YAML syntax error at line 3, column 4."));
+    row("no proxies list", "en_US", "name: x\nrules: []\n",
+        QStringLiteral("Failed to parse subscription. The document has no \"proxies\" list."));
+    row("no outbounds list", "en_US", R"({"log": {"level": "info"}})",
+        QStringLiteral("Failed to parse subscription. The document has no \"outbounds\" list."));
+    row("another program's format", "en_US", otherProgram,
+        QStringLiteral("Failed to parse subscription. This is another program's configuration: its "
+                       "outbounds use \"protocol\" instead of \"type\"."));
+    row("no usable nodes", "en_US", noUsableNodes,
+        QStringLiteral("Failed to parse subscription. No usable nodes: 3 dropped (2 of an unsupported type, "
+                       "1 with an invalid value)."));
+    row("no nodes", "en_US", onlyPlumbing,
+        QStringLiteral("Failed to parse subscription. The document lists no nodes."));
+    row("no usable nodes, zh_CN", "zh_CN", noUsableNodes,
+        QStringLiteral(
+            "解析订阅内容失败。没有可用的节点：舍弃了 3 个（2 个类型不受支持，1 个含无效的值）。"));
+    row("JSON syntax, zh_HK", "zh_HK", jsonSyntax,
+        QStringLiteral("解析訂閱內容失敗。JSON 語法錯誤，位於第 3 行第 23 列。"));
+    row("another program's format, zh_HK", "zh_HK", otherProgram,
+        QStringLiteral("解析訂閱內容失敗。這是其他程式的設定：其出站使用 protocol 而不是 type。"));
 }
 
-void ParseOutboundTest::failureIsLocalised() {
+void ParseOutboundTest::refusalSaysWhy() {
     QFETCH(QString, language);
+    QFETCH(QByteArray, text);
     QFETCH(QString, message);
     setCurrentLanguage(language);
-    QCOMPARE(failureOf(R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"block","tag":"b"}]})"), message);
+    QCOMPARE(failureOf(text), message);
 }
 
 // Every input here must end in the parse failure (expected 0) or in the given
@@ -302,7 +344,8 @@ void ParseOutboundTest::badInput() {
     QFETCH(QByteArray, text);
     QFETCH(int, expected);
     if (expected == 0) {
-        QCOMPARE(failureOf(text), QString::fromLatin1(kFailure));
+        const QString failure = failureOf(text);
+        QVERIFY2(failure.startsWith(QLatin1String(kFailure)), qPrintable(failure));
         return;
     }
     const ProfileRes res = tryParseOutbound(text);

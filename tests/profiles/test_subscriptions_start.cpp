@@ -155,6 +155,9 @@ void SubscriptionsStartTest::documentStartsInTheCore_data() {
                "vless-b|/detour|\"trojan-a\"",
                "freedom (2)|/method|\"aes-128-gcm\"",
            };
+    QTest::newRow("nodes that would stop the core: worker counts, detours in a circle")
+        << fixture(QStringLiteral("breaking_nodes.json")) << int(ProfileType::singBox)
+        << QStringList{"wg-negative", "wg-huge", "plain"} << 3 << QStringList{};
     QTest::newRow("realistic Clash subscription keeps its outbounds")
         << fixture(QStringLiteral("realistic_clash.yaml")) << int(ProfileType::clash) << QStringList{} << 43
         << QStringList{};

@@ -439,7 +439,8 @@ private Q_SLOTS:
         QTest::newRow("another while connected") << true << false << true << false << false << "";
         QTest::newRow("in use while disconnected") << false << true << true << false << false << "";
         QTest::newRow("failure is a warning")
-            << true << true << false << false << false << "Failed to parse subscription.";
+            << true << true << false << false << false
+            << "Failed to parse subscription. The document has no \"proxies\" list.";
         QTest::newRow("silent failure shows nothing") << true << true << false << true << false << "";
     }
     void updateProfileRules() {

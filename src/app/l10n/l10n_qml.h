@@ -129,11 +129,24 @@ class L10n : public QObject {
     Q_PROPERTY(QString updateTip READ get_updateTip NOTIFY languageChanged)
     Q_PROPERTY(QString copyUserIdTip READ get_copyUserIdTip NOTIFY languageChanged)
     Q_PROPERTY(QString copyUserId READ get_copyUserId NOTIFY languageChanged)
-    Q_PROPERTY(QString brightnessName READ get_brightnessName NOTIFY languageChanged)
     Q_PROPERTY(QString updateName READ get_updateName NOTIFY languageChanged)
+    Q_PROPERTY(QString brightnessName READ get_brightnessName NOTIFY languageChanged)
     Q_PROPERTY(QString language READ get_language NOTIFY languageChanged)
     Q_PROPERTY(QString back READ get_back NOTIFY languageChanged)
     Q_PROPERTY(QString recheckOrder READ get_recheckOrder NOTIFY languageChanged)
+    Q_PROPERTY(QString preferencesUnreadable READ get_preferencesUnreadable NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalJoin READ get_refusalJoin NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalJsonSyntax READ get_refusalJsonSyntax NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalYamlSyntax READ get_refusalYamlSyntax NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalNoProxies READ get_refusalNoProxies NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalNoOutbounds READ get_refusalNoOutbounds NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalOtherProgram READ get_refusalOtherProgram NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalUnreadable READ get_refusalUnreadable NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalNoNodes READ get_refusalNoNodes NOTIFY languageChanged)
+    Q_PROPERTY(QString refusalNoUsableNodes READ get_refusalNoUsableNodes NOTIFY languageChanged)
+    Q_PROPERTY(QString droppedUnsupportedType READ get_droppedUnsupportedType NOTIFY languageChanged)
+    Q_PROPERTY(QString droppedInvalidValue READ get_droppedInvalidValue NOTIFY languageChanged)
+    Q_PROPERTY(QString listSeparator READ get_listSeparator NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -254,11 +267,24 @@ public:
     QString get_updateTip() const { return appLocalizations().updateTip(); }
     QString get_copyUserIdTip() const { return appLocalizations().copyUserIdTip(); }
     QString get_copyUserId() const { return appLocalizations().copyUserId(); }
-    QString get_brightnessName() const { return appLocalizations().brightnessName(); }
     QString get_updateName() const { return appLocalizations().updateName(); }
+    QString get_brightnessName() const { return appLocalizations().brightnessName(); }
     QString get_language() const { return appLocalizations().language(); }
     QString get_back() const { return appLocalizations().back(); }
     QString get_recheckOrder() const { return appLocalizations().recheckOrder(); }
+    QString get_preferencesUnreadable() const { return appLocalizations().preferencesUnreadable(); }
+    QString get_refusalJoin() const { return appLocalizations().refusalJoin(); }
+    QString get_refusalJsonSyntax() const { return appLocalizations().refusalJsonSyntax(); }
+    QString get_refusalYamlSyntax() const { return appLocalizations().refusalYamlSyntax(); }
+    QString get_refusalNoProxies() const { return appLocalizations().refusalNoProxies(); }
+    QString get_refusalNoOutbounds() const { return appLocalizations().refusalNoOutbounds(); }
+    QString get_refusalOtherProgram() const { return appLocalizations().refusalOtherProgram(); }
+    QString get_refusalUnreadable() const { return appLocalizations().refusalUnreadable(); }
+    QString get_refusalNoNodes() const { return appLocalizations().refusalNoNodes(); }
+    QString get_refusalNoUsableNodes() const { return appLocalizations().refusalNoUsableNodes(); }
+    QString get_droppedUnsupportedType() const { return appLocalizations().droppedUnsupportedType(); }
+    QString get_droppedInvalidValue() const { return appLocalizations().droppedInvalidValue(); }
+    QString get_listSeparator() const { return appLocalizations().listSeparator(); }
 
 Q_SIGNALS:
     void languageChanged();

@@ -182,21 +182,24 @@ std::nullopt_t skip(const char *why) {
 Clash2Kite::Clash2Kite(const QByteArray &text) {
     ojson document = readYamlDocument(text);
     if (!document.is_object())
-        throw ParseError("Clash document is not a mapping");
+        throw ParseError("Clash document is not a mapping", Refusal::noProxiesList);
     const auto proxies = document.find("proxies");
     if (proxies == document.end() || !proxies->is_array())
-        throw ParseError("Clash document has no \"proxies\" list");
+        throw ParseError("Clash document has no \"proxies\" list", Refusal::noProxiesList);
     // Repeated names are told apart after conversion, with the core documents' ones.
     for (ojson &proxy : *proxies) {
         if (!proxy.is_object())
             throw ParseError("Clash proxy is not a mapping");
-        std::optional<ojson> node = parseOutbound(std::move(proxy));
+        bool unsupported = false;
+        std::optional<ojson> node = parseOutbound(std::move(proxy), &unsupported);
         if (node)
             outbounds.push_back(std::move(*node));
+        else
+            ++(unsupported ? dropped.unsupportedType : dropped.invalidValue);
     }
 }
 
-std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
+std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy, bool *unsupported) {
     const ojson *type = find(proxy, "type");
     if (!type || !type->is_string())
         throw ParseError("Clash proxy \"type\" is not text");
@@ -208,6 +211,8 @@ std::optional<ojson> Clash2Kite::parseOutbound(ojson proxy) {
     }
     if (protocol.empty()) {
         logInfo() << printable(clashType) + QStringLiteral(" is not supported.");
+        if (unsupported)
+            *unsupported = true;
         return std::nullopt;
     }
 

@@ -20,6 +20,7 @@ class Kite {
 public:
     virtual ~Kite() = default;
     ojson outbounds = ojson::array();
+    DropTally dropped; // entries of the document that did not become outbounds
 };
 
 // Keeps the proxy outbounds of a core configuration document, unchanged.
@@ -35,8 +36,9 @@ class Clash2Kite : public Kite {
 public:
     explicit Clash2Kite(const QByteArray &text);
 
-    // The Kite node for one proxy mapping, or nothing when it is skipped.
-    static std::optional<ojson> parseOutbound(ojson proxy);
+    // The Kite node for one proxy mapping, or nothing when it is skipped (then
+    // `unsupported`, when given, tells whether its kind was the reason).
+    static std::optional<ojson> parseOutbound(ojson proxy, bool *unsupported = nullptr);
 
     struct Tls {
         std::string tlsType; // "tls" or "reality"

@@ -48,6 +48,8 @@ Kite2Sing::Kite2Sing(const std::vector<Kite *> &sources) {
         for (ojson &node : source->outbounds)
             outbounds.push_back(outbound(std::move(node)));
         source->outbounds = ojson::array();
+        dropped.unsupportedType += source->dropped.unsupportedType;
+        dropped.invalidValue += source->dropped.invalidValue;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +23,9 @@ namespace ardo::parser {
 namespace {
 
 using namespace std::string_literals;
+
+// The start of the reason for a kind the core does not have.
+const std::string kNoSuchKind = "the core has no outbound ";
 
 // The structures of one family ("outbound:" or "transport:"), by type word, indexed
 // once: every outbound of a large subscription looks its type up.
@@ -558,6 +562,16 @@ std::optional<std::string> checkByType(ojson &outbound, const NodeName &node) {
         const ojson &key = member(outbound, "private_key");
         if (!key.is_string() || base64Length(text(key), false) != std::size_t(32))
             return "its private key is not 32 bytes of base64";
+        // The core panics at start on a negative worker count and reserves memory for
+        // each worker, so a huge one exhausts it; 0 means one per processor.
+        if (const ojson &workers = member(outbound, "workers"); !workers.is_null()) {
+            const auto n = integerOf(workers);
+            if (!n || *n < 0 || *n > std::max(1, QThread::idealThreadCount())) {
+                logInfo() << "Node" << node
+                          << "uses one worker per processor: its worker count is out of range";
+                outbound.erase("workers");
+            }
+        }
     }
     if (type == "socks") {
         if (!oneOf(member(outbound, "version"), {"", "4", "4a", "5"}))
@@ -576,6 +590,52 @@ std::string uniqueTag(const std::string &tag, const std::unordered_set<std::stri
         if (!taken.count(candidate))
             return candidate;
     }
+}
+
+// The core refuses a configuration whose detours lead round in a circle. Each
+// chain is followed once (every node has at most one detour); the nodes on a circle
+// go, and the missing-detour pass then takes the nodes that lead into it.
+void dropDetourCycles(ojson &outbounds) {
+    std::unordered_map<std::string_view, std::size_t> byTag;
+    byTag.reserve(outbounds.size());
+    for (std::size_t i = 0; i < outbounds.size(); ++i)
+        byTag.emplace(text(outbounds[i]["tag"]), i);
+    const auto next = [&](std::size_t i) -> std::optional<std::size_t> {
+        const ojson &detour = member(outbounds[i], "detour");
+        if (!detour.is_string())
+            return std::nullopt;
+        const auto found = byTag.find(text(detour));
+        return found == byTag.end() ? std::nullopt : std::optional(found->second);
+    };
+    enum class Mark : std::uint8_t { unseen, onPath, done };
+    std::vector<Mark> marks(outbounds.size(), Mark::unseen);
+    std::vector<bool> onCycle(outbounds.size(), false);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < outbounds.size(); ++start) {
+        std::optional<std::size_t> at = start;
+        while (at && marks[*at] == Mark::unseen) {
+            marks[*at] = Mark::onPath;
+            path.push_back(*at);
+            at = next(*at);
+        }
+        if (at && marks[*at] == Mark::onPath) {
+            // The walk came back to a node of this path: from there on is a circle.
+            for (auto i = std::find(path.begin(), path.end(), *at); i != path.end(); ++i)
+                onCycle[*i] = true;
+        }
+        for (std::size_t i : path)
+            marks[i] = Mark::done;
+        path.clear();
+    }
+    ojson remaining = ojson::array();
+    for (std::size_t i = 0; i < outbounds.size(); ++i) {
+        if (onCycle[i]) {
+            logInfo() << "Node" << NodeName{outbounds[i]} << "dropped: its detours lead round in a circle";
+            continue;
+        }
+        remaining.push_back(std::move(outbounds[i]));
+    }
+    outbounds = std::move(remaining);
 }
 
 } // namespace
@@ -615,16 +675,18 @@ std::optional<std::string> checkOutbound(ojson &outbound) {
         return "it has no type";
     const OptionStruct *fields = findStruct("outbound", text(type));
     if (!fields)
-        return "the core has no outbound " + text(type).substr(0, 32);
+        return kNoSuchKind + text(type).substr(0, 32);
     const NodeName node{outbound};
     if (auto why = fitObject(outbound, *fields, node))
         return why;
     return checkByType(outbound, node);
 }
 
-void finishOutbounds(ojson &outbounds) {
+void finishOutbounds(ojson &outbounds, DropTally *tally) {
     if (!outbounds.is_array())
         return;
+    DropTally unused;
+    DropTally &dropped = tally ? *tally : unused;
     // Kept outbounds close up in place: a subscription may hold many thousands.
     ojson::array_t &list = outbounds.get_ref<ojson::array_t &>();
     std::size_t kept = 0;
@@ -633,6 +695,7 @@ void finishOutbounds(ojson &outbounds) {
         ojson &outbound = list[i];
         if (auto why = checkOutbound(outbound)) {
             logInfo() << "Node" << NodeName{outbound} << "dropped:" << QString::fromStdString(*why);
+            ++(why->rfind(kNoSuchKind, 0) == 0 ? dropped.unsupportedType : dropped.invalidValue);
             continue;
         }
         detours = detours || !member(outbound, "detour").is_null();
@@ -657,6 +720,10 @@ void finishOutbounds(ojson &outbounds) {
         taken.insert(text(tag));
     }
 
+    const std::size_t beforeDetours = checked.size();
+    if (detours)
+        dropDetourCycles(checked);
+
     // A detour to a missing tag makes the core refuse to start; dropping one node can
     // strand another that leads through it, so repeat until nothing changes.
     for (bool changed = detours; changed;) {
@@ -676,6 +743,7 @@ void finishOutbounds(ojson &outbounds) {
         }
         checked = std::move(remaining);
     }
+    dropped.invalidValue += int(beforeDetours - checked.size());
 }
 
 } // namespace ardo::parser

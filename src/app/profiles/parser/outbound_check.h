@@ -20,8 +20,9 @@ std::optional<std::string> checkOutbound(ojson &outbound);
 // Checks every outbound of the list and drops those that cannot run; then gives a
 // node whose tag is one of the configuration's own tags, or repeats an earlier
 // node's tag, a unique tag of its own; then drops outbounds whose "detour" names a
-// tag that is not in the result.
-void finishOutbounds(ojson &outbounds);
+// tag that is not in the result, or that lead round in a circle. Drops are counted
+// into `tally` when given.
+void finishOutbounds(ojson &outbounds, DropTally *tally = nullptr);
 
 // The plugin option text the core's SIP003 plugins read ("k=v;k2=v2"): pairs of
 // key and value, with ";", "=" and "\" escaped so that a value cannot add an option.

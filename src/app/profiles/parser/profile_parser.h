@@ -14,7 +14,9 @@ struct ProfileRes {
 };
 
 // The outbounds of a subscription body or local node document. Throws APPException
-// with the localised "Failed to parse subscription." when nothing usable is found.
+// when nothing usable is found: the localised "Failed to parse subscription.",
+// followed by the reason in the same language (a syntax error's line and column, a
+// missing list, another program's format, or how many nodes were dropped and why).
 ProfileRes tryParseOutbound(const QByteArray &text);
 
 } // namespace ardo

@@ -2,6 +2,9 @@
 
 #include <yaml.h>
 
+#include <QByteArrayView>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -275,6 +278,11 @@ private:
 };
 
 // Feeds nlohmann's SAX events into the builder.
+// Thrown out of the JSON reader with the offset; the caller turns it into a place.
+struct SyntaxAt {
+    std::size_t offset; // of the last byte read
+};
+
 class JsonSax {
 public:
     explicit JsonSax(TreeBuilder &b)
@@ -307,8 +315,9 @@ public:
         return true;
     }
     bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &) {
-        // The library's own message quotes the input; report the offset only.
-        throw ParseError("not JSON (error at byte " + std::to_string(position) + ")");
+        // The library's own message quotes the input; report the place only: the last
+        // byte the reader took, which ends the token it could not use.
+        throw SyntaxAt{position - std::min<std::size_t>(position, 1)};
     }
 
 private:
@@ -408,7 +417,17 @@ ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits) {
     TreeBuilder builder(limits);
     JsonSax sax(builder);
     const char *begin = text.constData();
-    ojson::sax_parse(begin, begin + text.size(), &sax);
+    try {
+        ojson::sax_parse(begin, begin + text.size(), &sax);
+    } catch (const SyntaxAt &error) {
+        const qsizetype at = std::clamp<qsizetype>(qsizetype(error.offset), 0, text.size());
+        const QByteArrayView before(begin, at);
+        const int line = int(before.count('\n')) + 1;
+        const int column = int(at - (before.lastIndexOf('\n') + 1)) + 1;
+        throw ParseError("not JSON (line " + std::to_string(line) + ", column " + std::to_string(column) +
+                             ")",
+                         Refusal::jsonSyntax, line, column);
+    }
     if (!builder.complete())
         throw ParseError("incomplete JSON document");
     return builder.take();
@@ -416,60 +435,57 @@ ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits) {
 
 QByteArray stripCoreJsonExtras(const QByteArray &text) {
     // Comments go as the core's own filter drops them: "#" and "//" to the end of the
-    // line and "/* */", outside double-quoted strings; line breaks stay. A comma that
-    // only white space separates from "}" or "]" goes too.
-    QByteArray out;
-    out.reserve(text.size());
+    // line and "/* */", outside double-quoted strings. A comma that only white space
+    // separates from "}" or "]" goes too. What goes becomes spaces (line breaks stay),
+    // so that a syntax error's place is the same as in the text the user has.
+    QByteArray out = text;
     enum { Content, String, StringEscape, Line, Block } state = Content;
-    const qsizetype n = text.size();
+    const qsizetype n = out.size();
+    const auto blank = [&out](qsizetype i) {
+        if (out[i] != '\n')
+            out[i] = ' ';
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char c = text[i];
         switch (state) {
         case Content:
             if (c == '"') {
                 state = String;
-                out += c;
             } else if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
                 state = Line;
+                blank(i);
             } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
                 state = Block;
-                ++i;
-            } else {
-                out += c;
+                blank(i);
+                blank(++i);
             }
             break;
         case String:
-            out += c;
             if (c == '\\')
                 state = StringEscape;
             else if (c == '"')
                 state = Content;
             break;
         case StringEscape:
-            out += c;
             state = String;
             break;
         case Line:
-            if (c == '\n') {
-                out += c;
+            if (c == '\n')
                 state = Content;
-            }
+            blank(i);
             break;
         case Block:
-            if (c == '\n')
-                out += c;
-            else if (c == '*' && i + 1 < n && text[i + 1] == '/') {
+            blank(i);
+            if (c == '*' && i + 1 < n && text[i + 1] == '/') {
                 state = Content;
-                ++i;
+                blank(++i);
             }
             break;
         }
     }
     // Trailing commas, outside strings.
-    QByteArray result;
-    result.reserve(out.size());
     bool inString = false, escaped = false;
-    for (qsizetype i = 0; i < out.size(); ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char c = out[i];
         if (inString) {
             if (escaped)
@@ -483,14 +499,13 @@ QByteArray stripCoreJsonExtras(const QByteArray &text) {
             escaped = false;
         } else if (c == ',') {
             qsizetype j = i + 1;
-            while (j < out.size() && (out[j] == ' ' || out[j] == '\t' || out[j] == '\r' || out[j] == '\n'))
+            while (j < n && (out[j] == ' ' || out[j] == '\t' || out[j] == '\r' || out[j] == '\n'))
                 ++j;
-            if (j < out.size() && (out[j] == '}' || out[j] == ']'))
-                continue;
+            if (j < n && (out[j] == '}' || out[j] == ']'))
+                out[i] = ' ';
         }
-        result += c;
     }
-    return result;
+    return out;
 }
 
 namespace {
@@ -544,8 +559,12 @@ ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits) {
         yaml_event_t event;
         if (!yaml_parser_parse(&parser, &event)) {
             // libyaml's problem texts are fixed phrases; they never quote the input.
-            throw ParseError(std::string("not YAML (line ") + std::to_string(parser.problem_mark.line + 1) +
-                             ": " + (parser.problem ? parser.problem : "unknown problem") + ")");
+            const int line = int(parser.problem_mark.line) + 1;
+            const int column = int(parser.problem_mark.column) + 1;
+            throw ParseError(std::string("not YAML (line ") + std::to_string(line) + ", column " +
+                                 std::to_string(column) + ": " +
+                                 (parser.problem ? parser.problem : "unknown problem") + ")",
+                             Refusal::yamlSyntax, line, column);
         }
         EventGuard eventGuard{&event};
         switch (event.type) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "base/ojson.h"
+#include "profiles/parser/parse_refusal.h"
 
 #include <QByteArray>
 
@@ -38,10 +39,24 @@ struct TreeLimits {
     std::size_t maxCopiedTextBytes = std::size_t(16) << 20;
 };
 
-// A document that cannot be read or converted. Messages never quote the input.
+// A document that cannot be read or converted. Messages never quote the input. A
+// syntax error carries its place (line and column from 1).
 class ParseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ParseError(const std::string &what, Refusal refusal = Refusal::unreadable, int line = 0,
+                        int column = 0)
+        : std::runtime_error(what)
+        , m_refusal(refusal)
+        , m_line(line)
+        , m_column(column) {}
+    Refusal refusal() const { return m_refusal; }
+    int line() const { return m_line; }
+    int column() const { return m_column; }
+
+private:
+    Refusal m_refusal;
+    int m_line;
+    int m_column;
 };
 
 ojson readJsonDocument(const QByteArray &text, const TreeLimits &limits = {});
@@ -50,6 +65,8 @@ ojson readYamlDocument(const QByteArray &text, const TreeLimits &limits = {});
 // A core configuration document as the core reads it: JSON that may also carry
 // comments ("#", "//", "/* */") and commas before a closing bracket.
 ojson readCoreJsonDocument(const QByteArray &text, const TreeLimits &limits = {});
+// The text with comments and trailing commas blanked out: every other byte keeps its
+// place, so an error's line and column point into the original.
 QByteArray stripCoreJsonExtras(const QByteArray &text);
 
 // Makes room for n entries in an object. An ordered_json object grows by copying
