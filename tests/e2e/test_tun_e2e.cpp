@@ -362,10 +362,8 @@ private Q_SLOTS:
         }
         paths::setStateRoot(stateDir());
         QFile pidFile(host::TunnelConnection::pidFilePath());
+        const qint64 core = host::core_launch::recordedCore(pidFile.fileName()).pid;
         paths::setStateRoot({});
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const qint64 core = pidFile.readAll().trimmed().toLongLong();
-        pidFile.close();
         QVERIFY(core > 0 && alive(core));
 
         if (killFrontend) {

@@ -202,6 +202,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + ".2"));
         QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
+        // A link planted at the log's name leads nowhere: its target stays as it was.
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+        host::core_launch::appendToLog(path, "core output\n", bound);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(QFileInfo(path).isSymLink());
     }
 
     void systemProxy_data() {

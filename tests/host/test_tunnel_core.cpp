@@ -22,13 +22,16 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextStream>
 
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ardo;
 using namespace ardo::test;
@@ -36,6 +39,21 @@ using namespace ardo::test;
 namespace {
 
 constexpr const char *kHostMode = "--as-host";
+// Child mode: end the core a pid file names, as a front-end's start does; prints
+// "ended" or "kept".
+constexpr const char *kEndLeftoverMode = "--end-leftover";
+
+// A configuration for a stand-in leftover core: a mixed inbound on a free port.
+QString leftoverConfig(const QString &dir) {
+    QFile config(dir + QStringLiteral("/leftover.json"));
+    config.open(QIODevice::WriteOnly);
+    config.write(QStringLiteral(R"({"inbounds":[{"type":"mixed","listen":"127.0.0.1","listen_port":%1}]})")
+                     .arg(getUnusedPort())
+                     .toUtf8());
+    config.close();
+    config.setPermissions(config.permissions() | QFileDevice::ReadOther);
+    return config.fileName();
+}
 
 ChannelReply call(const QString &method, const QVariant &argument = {}) {
     return QCoro::waitFor(MethodChannel::native()->invokeMethod(method, argument));
@@ -255,26 +273,27 @@ private Q_SLOTS:
 
     void leftoverCoreIsEndedAtStart_data() {
         QTest::addColumn<bool>("isCore");
-        QTest::newRow("a core of a crashed run") << true;
-        QTest::newRow("another process with that pid") << false;
+        QTest::addColumn<int>("startTimeShift"); // added to the recorded start time
+        QTest::addColumn<bool>("oldPidFile");    // the pid alone, as older versions wrote it
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("a core of a crashed run") << true << 0 << false << true;
+        QTest::newRow("a core named by an older version's pid file") << true << 0 << true << true;
+        QTest::newRow("another process with that pid") << false << 0 << false << false;
+        QTest::newRow("a core that reused the number") << true << -1 << false << false;
     }
 
     void leftoverCoreIsEndedAtStart() {
         QFETCH(bool, isCore);
+        QFETCH(int, startTimeShift);
+        QFETCH(bool, oldPidFile);
+        QFETCH(bool, ended);
         QTemporaryDir dir;
-        QFile leftoverConfig(dir.filePath(QStringLiteral("c.json")));
-        QVERIFY(leftoverConfig.open(QIODevice::WriteOnly));
-        leftoverConfig.write(
-            QStringLiteral(R"({"inbounds":[{"type":"mixed","listen":"127.0.0.1","listen_port":%1}]})")
-                .arg(getUnusedPort())
-                .toUtf8());
-        leftoverConfig.close();
         QProcess leftover;
         leftover.setStandardOutputFile(QProcess::nullDevice());
         leftover.setStandardErrorFile(QProcess::nullDevice());
         if (isCore) {
             leftover.setProgram(settings::corePath());
-            leftover.setArguments({"run", "-c", leftoverConfig.fileName()});
+            leftover.setArguments({"run", "-c", leftoverConfig(dir.path())});
         } else {
             leftover.setProgram(QStringLiteral("sleep"));
             leftover.setArguments({"60"});
@@ -285,14 +304,61 @@ private Q_SLOTS:
         QTRY_VERIFY(alive(pid));
         QFile pidFile(host::TunnelConnection::pidFilePath());
         QVERIFY(pidFile.open(QIODevice::WriteOnly));
-        pidFile.write(QByteArray::number(pid) + '\n');
+        const qint64 startTime = host::core_launch::processStartTime(pid) + startTimeShift;
+        pidFile.write(QByteArray::number(pid) +
+                      (oldPidFile ? QByteArray() : ' ' + QByteArray::number(startTime)) + '\n');
         pidFile.close();
 
         const qint64 core = startRunningCore();
         QVERIFY(core > 0);
-        QCOMPARE(alive(pid), !isCore);
+        QCOMPARE(alive(pid), !ended);
         ::kill(pid_t(pid), SIGKILL);
         ::waitpid(pid_t(pid), nullptr, 0); // this program is its subreaper
+    }
+
+    // A core that holds CAP_NET_ADMIN (as one started through pkexec does) hides its
+    // executable from its own ordinary user; that user's next start still knows it by
+    // its pid file and ends it.
+    void elevatedLeftoverIsEndedByItsUser() {
+        const passwd *user = ::getpwnam("ardo-test");
+        QVERIFY2(user, "scripts/setup makes the ardo-test account");
+        QTemporaryDir dir;
+        QVERIFY(::chown(qPrintable(dir.path()), user->pw_uid, user->pw_gid) == 0);
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const QStringList asUser{QStringLiteral("--reuid=%1").arg(user->pw_uid),
+                                 QStringLiteral("--regid=%1").arg(user->pw_gid),
+                                 QStringLiteral("--clear-groups")};
+        const QString core = QFileInfo(settings::corePath()).canonicalFilePath();
+        QProcess leftover;
+        leftover.setProgram(setpriv);
+        leftover.setArguments(asUser + QStringList{"--inh-caps=+net_admin", "--ambient-caps=+net_admin", "--",
+                                                   core, "run", "-c", leftoverConfig(dir.path())});
+        leftover.setWorkingDirectory(dir.path());
+        leftover.setStandardOutputFile(QProcess::nullDevice());
+        leftover.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        QVERIFY(leftover.startDetached(&pid));
+        // setpriv hands over to the core under the same number.
+        QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == core);
+        const QString pidFile = dir.filePath(QStringLiteral("core.pid"));
+        QFile record(pidFile);
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(host::core_launch::pidFileText(pid));
+        record.close();
+
+        QProcess front;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        front.setProcessEnvironment(env);
+        front.start(setpriv, asUser + QStringList{"--", QCoreApplication::applicationFilePath(),
+                                                  QString::fromLatin1(kEndLeftoverMode), pidFile, core});
+        QVERIFY(front.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(front.readAllStandardOutput()).trimmed(), QStringLiteral("ended"));
+        QVERIFY(!alive(pid));
+        ::waitpid(pid_t(pid), nullptr, 0);
     }
 
     // One core per state directory: a second front-end on the same state refuses and
@@ -374,6 +440,13 @@ int runAsHost(int argc, char *argv[]) {
 int main(int argc, char *argv[]) {
     if (argc == 3 && QByteArray(argv[1]) == kHostMode)
         return runAsHost(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == kEndLeftoverMode) {
+        QCoreApplication app(argc, argv);
+        const bool ended = QCoro::waitFor(host::core_launch::endLeftoverCore(
+            QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
+        std::puts(ended ? "ended" : "kept");
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     TunnelCoreTest test;
     return QTest::qExec(&test, argc, argv);

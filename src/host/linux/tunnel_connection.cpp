@@ -29,6 +29,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/pidfd.h>
@@ -78,19 +80,43 @@ bool processAlive(qint64 pid) {
     return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
 }
 
-// The process is this user's sing-box core running a configuration.
-bool isCoreProcess(qint64 pid, const QString &corePath) {
+// The real user id of a process, from the "Uid:" line of /proc/PID/status; -1 when
+// it cannot be read. Readable for every process, even one holding capabilities.
+qint64 processRealUid(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Uid:")) {
+            bool ok = false;
+            const qint64 uid = line.mid(4).simplified().split(' ').value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    }
+    return -1;
+}
+
+// The process is this user's sing-box core running a configuration, started at
+// `startTime` when that is known. A core holding CAP_NET_ADMIN hides its /proc/PID/exe
+// from an ordinary user (and its files then belong to root), so it is recognised by
+// what stays readable: its real user, its start time (a reused number starts later)
+// and its command line. Without a recorded start time (a pid file of an older
+// version) the executable itself is compared, as that version did.
+bool isCoreProcess(qint64 pid, const QString &corePath, qint64 startTime) {
     const QString proc = QStringLiteral("/proc/%1").arg(pid);
-    if (QFileInfo(proc).ownerId() != geteuid())
-        return false;
-    const QString exe = QFile::symLinkTarget(proc + QStringLiteral("/exe"));
     const QString core = QFileInfo(corePath).canonicalFilePath();
-    if (exe.isEmpty() || core.isEmpty() || exe != core)
+    if (core.isEmpty() || processRealUid(pid) != qint64(getuid()))
         return false;
     QFile cmdline(proc + QStringLiteral("/cmdline"));
     if (!cmdline.open(QIODevice::ReadOnly))
         return false;
-    return cmdline.readAll().split('\0').contains("run");
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (!args.contains("run"))
+        return false;
+    if (startTime >= 0)
+        return core_launch::processStartTime(pid) == startTime &&
+               QFileInfo(QFile::decodeName(args.value(0))).canonicalFilePath() == core;
+    return QFile::symLinkTarget(proc + QStringLiteral("/exe")) == core;
 }
 
 QString controllerOf(const ojson &config, std::string_view key) {
@@ -211,32 +237,64 @@ void appendToLog(const QString &path, const QByteArray &data, qint64 bound) {
         QFile::remove(path + QStringLiteral(".1"));
         QFile::rename(path, path + QStringLiteral(".1"));
     }
-    QFile log(path);
-    const bool created = !log.exists();
-    if (log.open(QIODevice::Append)) {
-        if (created)
-            log.setPermissions(kPrivateFile);
-        log.write(data.right(bound)); // a single chunk never exceeds the bound either
+    // The core may run as root: a link planted at the log's name must not carry its
+    // output into another file. New files are private from their first byte.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        logWarning() << "core log not written:" << path << std::strerror(errno);
+        return;
     }
+    QFile log;
+    if (log.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle))
+        log.write(data.right(bound)); // a single chunk never exceeds the bound either
+    else
+        ::close(fd);
 }
 
-// The pid an earlier run recorded for its core; 0 when there is none.
-qint64 recordedCorePid(const QString &pidFile) {
+qint64 processStartTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The name in parentheses may hold spaces; the fields after it start with the state.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3; // field 22, counted from field 3
+    bool ok = false;
+    const qint64 ticks = fields.value(kStartTimeAfterName).toLongLong(&ok);
+    return ok ? ticks : -1;
+}
+
+QByteArray pidFileText(qint64 pid) {
+    return QByteArray::number(pid) + ' ' + QByteArray::number(processStartTime(pid)) + '\n';
+}
+
+RecordedCore recordedCore(const QString &pidFile) {
     QFile file(pidFile);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
+    const QList<QByteArray> parts = file.read(64).simplified().split(' ');
     bool ok = false;
-    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
-    return ok && pid > 1 && pid != QCoreApplication::applicationPid() ? pid : 0;
+    const qint64 pid = parts.value(0).toLongLong(&ok);
+    if (!ok || pid <= 1 || pid == QCoreApplication::applicationPid())
+        return {};
+    bool timeOk = false;
+    const qint64 startTime = parts.value(1).toLongLong(&timeOk);
+    return {pid, timeOk ? startTime : -1};
 }
 
 bool leftoverCoreRuns(const QString &pidFile, const QString &corePath) {
-    const qint64 pid = recordedCorePid(pidFile);
-    return pid > 0 && processAlive(pid) && isCoreProcess(pid, corePath);
+    const RecordedCore recorded = recordedCore(pidFile);
+    return recorded.pid > 0 && processAlive(recorded.pid) &&
+           isCoreProcess(recorded.pid, corePath, recorded.startTime);
 }
 
 QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
-    const qint64 pid = recordedCorePid(pidFile);
+    const RecordedCore recorded = recordedCore(pidFile);
+    const qint64 pid = recorded.pid;
     QFile::remove(pidFile);
     if (pid == 0)
         co_return false;
@@ -244,7 +302,7 @@ QCoro::Task<bool> endLeftoverCore(QString pidFile, QString corePath) {
     const int pidfd = pinned.fd;
     if (pidfd < 0)
         co_return false; // gone already
-    if (!processAlive(pid) || !isCoreProcess(pid, corePath))
+    if (!processAlive(pid) || !isCoreProcess(pid, corePath, recorded.startTime))
         co_return false;
     logInfo() << "ending a core left by an earlier run, pid" << pid;
     for (int signal : {SIGTERM, SIGKILL}) {
@@ -443,7 +501,7 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
         QSaveFile pidFile(pidFilePath());
         if (pidFile.open(QIODevice::WriteOnly)) {
             pidFile.setPermissions(kPrivateFile);
-            pidFile.write(QByteArray::number(process->processId()) + '\n');
+            pidFile.write(core_launch::pidFileText(process->processId()));
             pidFile.commit();
         }
     }

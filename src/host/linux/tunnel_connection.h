@@ -128,8 +128,22 @@ bool systemProxyUsable(const QProcessEnvironment &env);
 // Removes set_system_proxy from every inbound; true when one had it.
 bool dropSystemProxy(nlohmann::ordered_json &config);
 // Appends to the log file at path, moving a file that would grow beyond bound to
-// path + ".1" first, so that at most twice the bound is kept. New files are 0600.
+// path + ".1" first, so that at most twice the bound is kept. New files are 0600; a
+// symbolic link at path is not followed (nothing is written).
 void appendToLog(const QString &path, const QByteArray &data, qint64 bound);
+// A process's start time in clock ticks after boot (field 22 of /proc/PID/stat), or
+// -1 when it cannot be read.
+qint64 processStartTime(qint64 pid);
+// The pid file's text for a core just started: its pid and start time, so that a
+// later run can tell it from a process that reused the number.
+QByteArray pidFileText(qint64 pid);
+struct RecordedCore {
+    qint64 pid = 0;        // 0: none
+    qint64 startTime = -1; // -1: not recorded (an older version's file)
+};
+RecordedCore recordedCore(const QString &pidFile);
+// Whether the pid file names this user's core, still running.
+bool leftoverCoreRuns(const QString &pidFile, const QString &corePath);
 // Ends a core left by a crashed run, named by the pid file, once its identity is
 // confirmed; true when one was found and ended. The caller holds the core lock, so
 // no live front-end owns that core. The process is pinned by a pidfd before it is
