@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <algorithm>
 
 using namespace ardo;
@@ -204,8 +205,15 @@ private Q_SLOTS:
     void trayStatus() {
         QCOMPARE(trayToolTip(false, "Ardo-VPN", "Stopped", ""), QStringLiteral("Ardo-VPN: Stopped"));
         QCOMPARE(trayToolTip(true, "Ardo-VPN", "Connected", "HK 01"),
-                 QStringLiteral("Ardo-VPN: Connected \u2014 HK 01"));
+                 QStringLiteral("Ardo-VPN: Connected\nHK 01"));
         QCOMPARE(trayToolTip(true, "Ardo-VPN", "Connected", ""), QStringLiteral("Ardo-VPN: Connected"));
+        // Node names that look like markup stay plain text where the tray guesses.
+        for (const char *name :
+             {"<b>HK</b>", "<img src=\"file:///etc/hostname\">", "&lt;b&gt;HK", "<qt>HK"}) {
+            const QString tip = trayToolTip(true, "Ardo-VPN", "Connected", QString::fromLatin1(name));
+            QVERIFY2(!Qt::mightBeRichText(tip), name);
+            QVERIFY(tip.endsWith(QLatin1String(name)));
+        }
     }
 
     void speedFromTotals() {

@@ -151,7 +151,7 @@ QString trayToolTip(bool running, const QString &appTitle, const QString &status
                     const QString &nodeText) {
     if (!running || nodeText.isEmpty())
         return appTitle + QStringLiteral(": ") + statusText;
-    return appTitle + QStringLiteral(": ") + statusText + QStringLiteral(" \u2014 ") + nodeText;
+    return appTitle + QStringLiteral(": ") + statusText + QLatin1Char('\n') + nodeText;
 }
 
 } // namespace ardo::display

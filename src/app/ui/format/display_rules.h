@@ -82,7 +82,9 @@ QList<ScreenId> destinations(bool coreRunning);
 // selected.
 QString destinationSymbol(ScreenId screen, bool selected);
 
-// The status line of the tray icon.
+// The tray icon's tool tip: the status, and the node on a line of its own. Node names
+// come from subscriptions, and XEmbed trays show a tool tip as rich text when its first
+// line looks like markup; the first line holds only our own words.
 QString trayToolTip(bool running, const QString &appTitle, const QString &statusText,
                     const QString &nodeText);
 
