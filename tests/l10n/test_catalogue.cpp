@@ -27,8 +27,8 @@ private Q_SLOTS:
         QCOMPARE(kMessageCount, 130);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 51);
-        QCOMPARE(hkOverrides, 90);
+        QCOMPARE(twOverrides, 61);
+        QCOMPARE(hkOverrides, 100);
     }
 
     void variantTexts_data() {
