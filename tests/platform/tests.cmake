@@ -8,3 +8,5 @@ ardo_add_test(test_secret_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secret_st
 add_test(NAME test_secret_store_without_service COMMAND test_secret_store)
 set_tests_properties(test_secret_store_without_service PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : " ENVIRONMENT
     "ARDO_EXPECT_SECRET_SERVICE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardo-no-bus")
+# The state folders: private, this user's, never a link.
+ardo_add_test(test_app_paths SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_paths.cpp)

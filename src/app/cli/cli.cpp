@@ -70,6 +70,10 @@ QString languageOption() {
     return g_language;
 }
 
+namespace {
+int runCommand(const QStringList &args);
+} // namespace
+
 int run(const QStringList &arguments) {
     // --lang and --verbose apply to every command, wherever they stand.
     QStringList args;
@@ -92,6 +96,17 @@ int run(const QStringList &arguments) {
 
     if (args.isEmpty())
         return usage();
+    try {
+        return runCommand(args);
+    } catch (const std::exception &e) {
+        // A state folder that is not private, for one.
+        QTextStream(stderr) << "ardoctl: " << exceptionText(e) << '\n';
+        return 1;
+    }
+}
+
+namespace {
+int runCommand(const QStringList &args) {
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("config"))
@@ -107,5 +122,6 @@ int run(const QStringList &arguments) {
         return bootstrapCommand(rest);
     return usage();
 }
+} // namespace
 
 } // namespace ardo::cli

@@ -1,10 +1,16 @@
 #include "platform/app_paths.h"
 
+#include "base/types.h"
 #include "settings/build_settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ardo::paths {
 
@@ -39,7 +45,21 @@ QString groupDir() {
 
 QString ensurePrivateDir(const QString &dir) {
     QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The folders hold the credential fallback, the preference document and the
+    // core's pid file: one prepared by someone else (or a link to elsewhere) is not
+    // used, and one that cannot be made private is not trusted.
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(dir);
+    if (::lstat(path.constData(), &info) != 0)
+        throw APPException(QStringLiteral("%1 cannot be created: %2")
+                               .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISDIR(info.st_mode))
+        throw APPException(QStringLiteral("%1 is not a folder").arg(dir));
+    if (info.st_uid != ::geteuid())
+        throw APPException(QStringLiteral("%1 belongs to another user").arg(dir));
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        throw APPException(QStringLiteral("%1 cannot be made private: %2")
+                               .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
     return dir;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/shell/startup.h"
 
 #include "base/logger.h"
+#include "base/types.h"
+#include "platform/app_paths.h"
 #include "platform/preference_store.h"
 #include "platform/single_instance.h"
 #include "service/user.h"
@@ -12,6 +14,7 @@
 #include "ui/theme/fonts.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -45,6 +48,16 @@ void receiveLaunches(SingleInstance &instance, QObject *context) {
 }
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+    // The state folders are checked before anything is read from or written to them.
+    try {
+        paths::configDir();
+        paths::groupDir();
+    } catch (const std::exception &e) {
+        const QString why = exceptionText(e);
+        logError() << "state folder refused:" << why;
+        QMessageBox::critical(nullptr, QApplication::applicationName(), why);
+        return 1;
+    }
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadMainWindow(engine);
     if (!window)
