@@ -1,6 +1,6 @@
-// A save of a document with ten subscriptions of 2 MiB each. The window's thread is
-// held only while the document is built; the text is made and written on the
-// writer thread.
+// A save of a document with ten subscriptions of 2 MiB each, with their nodes. The
+// window's thread is held only while the document's frame is built; the large parts
+// are put in, made text and written on the writer thread.
 #include "bench_util.h"
 
 #include "platform/app_paths.h"
@@ -21,8 +21,16 @@ int main(int argc, char *argv[]) {
     QCoro::waitFor(store.tryLoadPreference());
     std::vector<std::unique_ptr<ProfileItem>> profiles;
     for (int i = 0; i < 10; ++i) {
+        // 2 MiB of subscription text and, as parsing it would give, 5,000 nodes.
         ProfileFields f;
         f.data = QString(2 << 20, QLatin1Char('a' + i));
+        for (int n = 0; n < 5000; ++n)
+            f.nodes.push_back({{"type", "trojan"},
+                               {"tag", "node " + std::to_string(n)},
+                               {"server", "h" + std::to_string(n) + ".example"},
+                               {"server_port", 443},
+                               {"password", "p"},
+                               {"tls", {{"enabled", true}, {"server_name", "s.example"}}}});
         profiles.push_back(std::make_unique<ProfileItem>(QStringLiteral("https://s.invalid/%1").arg(i),
                                                          QStringLiteral("P%1").arg(i),
                                                          ProfileContentType::remote, std::move(f)));

@@ -19,12 +19,7 @@ namespace {
 
 // The reason the folder is refused; empty when it is taken.
 QString refusal(const QString &dir) {
-    try {
-        paths::ensurePrivateDir(dir);
-    } catch (const APPException &e) {
-        return e.message();
-    }
-    return {};
+    return paths::privateDirProblem(dir).value_or(QString());
 }
 
 mode_t modeOf(const QString &path) {
@@ -72,6 +67,21 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0);
         QCOMPARE(refusal(theirs), theirs + QStringLiteral(" belongs to another user"));
         QCOMPARE(modeOf(theirs), mode_t(0777)); // left as it was
+
+        // A front-end refuses to start on it and says why.
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("state/data"))));
+        QVERIFY(::chown(QFile::encodeName(root.filePath(QStringLiteral("state/data"))).constData(),
+                        user->pw_uid, user->pw_gid) == 0);
+        paths::setStateRoot(root.filePath(QStringLiteral("state")));
+        QString why;
+        try {
+            paths::checkStateFolders();
+        } catch (const APPException &e) {
+            why = e.message();
+        }
+        paths::setStateRoot({});
+        QCOMPARE(why,
+                 root.filePath(QStringLiteral("state/data")) + QStringLiteral(" belongs to another user"));
     }
 };
 

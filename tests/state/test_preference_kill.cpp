@@ -33,6 +33,7 @@ int runWriter(const QString &root) {
     for (int n = 0;; ++n) {
         store.setMixedPort(10000 + n % 1000);
         if (n == 0) {
+            PreferenceStore::finishWrites(); // a document is on disk from here on
             fputs("saving\n", stdout);
             fflush(stdout);
         }

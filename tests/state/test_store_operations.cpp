@@ -474,7 +474,7 @@ private Q_SLOTS:
             QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Warning);
         }
         if (valid)
-            QVERIFY(target->nodes.dump().find("\"tag\":\"Fresh\"") != std::string::npos);
+            QVERIFY(target->nodes->dump().find("\"tag\":\"Fresh\"") != std::string::npos);
     }
 
     // A polled list that arrives while a latency test holds the node mutex waits, so

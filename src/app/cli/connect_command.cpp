@@ -72,6 +72,7 @@ int connectCommand(const QStringList &args) {
         return connectUsage(QStringLiteral("missing SOURCE"));
     if (!stateDir.isEmpty())
         paths::setStateRoot(stateDir);
+    paths::checkStateFolders(); // cli::run reports a refusal
 
     GlobalProvider store(GlobalProvider::Options{false});
     store.init();

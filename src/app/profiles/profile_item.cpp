@@ -259,6 +259,18 @@ std::unique_ptr<ProfileItem> ProfileItem::fromJson(const ojson &j) {
 }
 
 ojson ProfileItem::toJson() const {
+    LargeParts large;
+    ojson j = toJson(large);
+    fillLargeParts(j, large);
+    return j;
+}
+
+void ProfileItem::fillLargeParts(ojson &profile, const LargeParts &large) {
+    profile["data"] = large.data.toStdString();
+    profile["nodes"] = large.nodes->dump(-1, ' ', false, ojson::error_handler_t::replace);
+}
+
+ojson ProfileItem::toJson(LargeParts &large) const {
     // Members of other versions first, as they were read; this version's own after.
     ojson j = otherMembers.is_object() ? otherMembers : ojson::object();
     j["id"] = m_id.toStdString();
@@ -267,13 +279,15 @@ ojson ProfileItem::toJson() const {
     j["payment"] = payment.toStdString();
     j["lastUpdate"] = isoDateTime(lastUpdate.value_or(QDateTime::currentDateTime())).toStdString();
     j["name"] = m_name.toStdString();
-    j["data"] = data.toStdString();
+    j["data"] = nullptr; // filled in by fillLargeParts, in this place
+    large.data = data;
     j["profileType"] = static_cast<int>(profileType);
     j["profileRunType"] = static_cast<int>(profileRunType);
     j["profileContentType"] = static_cast<int>(profileContentType);
     j["content"] = content.toStdString();
     j["total"] = total;
-    j["nodes"] = nodes.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    j["nodes"] = nullptr;
+    large.nodes = nodes.share();
     j["used"] = used;
     j["webUrl"] = webUrl.toStdString();
     j["expiredDate"] = expiredDate;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/ojson.h"
+#include "base/shared_json.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -55,6 +56,16 @@ public:
     // mistyped member; "pladID" may be missing or null.
     static std::unique_ptr<ProfileItem> fromJson(const ojson &json);
     ojson toJson() const;
+    // The two large members (the subscription's text and its nodes), shared rather
+    // than copied, for a save that turns them into text on another thread.
+    struct LargeParts {
+        QString data;
+        std::shared_ptr<const ojson> nodes;
+    };
+    // The document with the large members left null, in their places; `large` takes
+    // them. fillLargeParts puts them in as toJson() writes them.
+    ojson toJson(LargeParts &large) const;
+    static void fillLargeParts(ojson &profile, const LargeParts &large);
 
     bool isPaid() const { return !content.isEmpty(); }
     bool isFree() const { return lastPlanSegment() == QLatin1String("0"); }
@@ -83,7 +94,7 @@ public:
 
     QString content;
     QString data;
-    ojson nodes;
+    SharedJson nodes;
     ProfileType profileType;
     ProfileContentType profileContentType;
     ProfileRunType profileRunType;

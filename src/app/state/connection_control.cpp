@@ -75,7 +75,7 @@ QCoro::Task<Result<int>> GlobalProvider::restartCore() {
         }
         if (!coreHandler->checkDeviceNetwork())
             throw APPException(appLocalizations().enableLocalNetwork());
-        const ojson nodes = m_usingProfile ? m_usingProfile->nodes : ojson::array();
+        const ojson nodes = m_usingProfile ? m_usingProfile->nodes.get() : ojson::array();
         co_await coreHandler->runWithDefaultTemplate(m_routeType, m_enabledMixed, m_enabledTun, m_ipRoute,
                                                      nodes, m_tunMode == QLatin1String("fake-ip"));
         co_return Result<int>::success(0);

@@ -228,9 +228,14 @@ QCoro::Task<> GlobalProvider::savePreference() {
     }
     // The store may go away while this waits (only tests end it early).
     const QPointer<GlobalProvider> self(this);
-    // The document is built here; its text is made and written on the writer thread.
-    auto document = std::make_shared<const ojson>(toJson());
-    PreferenceStore::instance().setStringLater(QString::fromLatin1(preferenceKey), [document] {
+    // Only the document's frame is built here: the subscriptions' texts and nodes are
+    // shared with the writer thread, which puts them in, makes the text and writes it.
+    auto large = std::make_shared<std::vector<ProfileItem::LargeParts>>();
+    auto document = std::make_shared<ojson>(toJson(large.get()));
+    PreferenceStore::instance().setStringLater(QString::fromLatin1(preferenceKey), [document, large] {
+        ojson &profiles = (*document)["_allProfile"];
+        for (std::size_t i = 0; i < large->size(); ++i)
+            ProfileItem::fillLargeParts(profiles[i], (*large)[i]);
         return QString::fromStdString(document->dump(-1, ' ', false, ojson::error_handler_t::replace));
     });
     Q_EMIT preferenceSaved();
@@ -371,7 +376,7 @@ void GlobalProvider::readVersion() {
     assign(this, m_version, v, &GlobalProvider::versionChanged);
 }
 
-ojson GlobalProvider::toJson() const {
+ojson GlobalProvider::toJson(std::vector<ProfileItem::LargeParts> *large) const {
     // What the stored document held, with this version's members written over it.
     ojson j = m_otherMembers;
     j["_enabledMixed"] = m_enabledMixed;
@@ -392,8 +397,14 @@ ojson GlobalProvider::toJson() const {
     j["_ipRoute"] = static_cast<int>(m_ipRoute);
     j["_routeType"] = static_cast<int>(m_routeType);
     ojson profiles = ojson::array();
-    for (const ProfileItem *p : m_allProfile)
-        profiles.push_back(p->toJson());
+    for (const ProfileItem *p : m_allProfile) {
+        if (large) {
+            large->emplace_back();
+            profiles.push_back(p->toJson(large->back()));
+        } else {
+            profiles.push_back(p->toJson());
+        }
+    }
     for (const ojson &kept : m_unreadableProfiles)
         profiles.push_back(kept);
     j["_allProfile"] = std::move(profiles);

@@ -104,7 +104,9 @@ public:
     QCoro::Task<> savePreference();
     QCoro::Task<> tryLoadPreference();
     void readVersion();
-    ojson toJson() const;
+    // The document as saved. With `large`, each readable profile's subscription text
+    // and nodes are left null and collected there instead (ProfileItem::LargeParts).
+    ojson toJson(std::vector<ProfileItem::LargeParts> *large = nullptr) const;
     ProfileItem *getProfileItemById(const QString &id) const;
 
     // Display-only fields.

@@ -50,8 +50,7 @@ void receiveLaunches(SingleInstance &instance, QObject *context) {
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
     // The state folders are checked before anything is read from or written to them.
     try {
-        paths::configDir();
-        paths::groupDir();
+        paths::checkStateFolders();
     } catch (const std::exception &e) {
         const QString why = exceptionText(e);
         logError() << "state folder refused:" << why;
