@@ -134,7 +134,7 @@ void PreferenceStore::setStringLater(const QString &key, std::function<QString()
     {
         QMutexLocker locker(&m_mutex);
         const bool alreadyWaiting = m_waiting.contains(key);
-        m_waiting.insert(key, std::move(value));
+        m_waiting[key] = std::move(value);
         if (alreadyWaiting)
             return; // the waiting write takes the newer value
         ++m_jobs;
