@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
+#include "support/node_names.h"
 #include "support/process_state.h"
 #include "support/temp_state.h"
 #include "support/tiny_http_server.h"
@@ -27,17 +28,6 @@
 using namespace ardo;
 using namespace ardo::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-QStringList names(const QList<NodeItem> &nodes) {
-    QStringList out;
-    for (const auto &n : nodes)
-        out << n.name;
-    return out;
-}
-
-} // namespace
 
 class ConnectEndToEndTest : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 #include "support/local_server.h"
+#include "support/node_names.h"
 #include "support/scripted_core.h"
 #include "support/temp_state.h"
 #include "ui/nodes/nodes_backend.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 using namespace ardo;
+using ardo::test::names;
 using namespace std::chrono_literals;
 using test::ScriptedCore;
 using test::ScriptedRunner;
@@ -32,13 +34,6 @@ NodeItem node(const char *name, int delay, const char *type = "Shadowsocks", boo
     n.delay = delay;
     n.selected = selected;
     return n;
-}
-
-QStringList names(const QList<NodeItem> &nodes) {
-    QStringList out;
-    for (const auto &n : nodes)
-        out << n.name;
-    return out;
 }
 
 const char kSubscription[] = R"({"outbounds":[{"type":"shadowsocks","tag":"Fresh","server":"127.0.0.1",)"

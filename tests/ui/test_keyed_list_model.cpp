@@ -1,6 +1,7 @@
 // The in-place list model: any old list becomes any new one through removes, inserts,
 // moves and data changes only (never a reset), and views' persistent indexes follow
 // their rows. Random lists, some with repeated names, checked by Qt's model tester.
+#include "support/node_names.h"
 #include "ui/nodes/node_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace ardo;
+using ardo::test::names;
 
 namespace {
 
@@ -30,13 +32,6 @@ QList<NodeItem> randomList(QRandomGenerator &random, int names, bool repeats) {
             break;
     }
     return list;
-}
-
-QStringList names(const QList<NodeItem> &list) {
-    QStringList out;
-    for (const NodeItem &n : list)
-        out << n.name;
-    return out;
 }
 
 } // namespace
