@@ -5,6 +5,7 @@
 #include "core/app_lifecycle.h"
 #include "core/runner/assets.h"
 #include "l10n/app_localizations.h"
+#include "net/loopback_client.h"
 #include "profiles/template.h"
 
 #include <QDir>
@@ -103,6 +104,7 @@ void CoreHandler::updateCoreStatus(CoreStatus status) {
         return;
     m_coreStatus = status;
     setDirectInboundInUse(status == CoreStatus::running);
+    LoopbackClient::forgetCheckedPorts();
     logInfo() << "core status:" << toText(status);
     if (m_onStatusChanged)
         m_onStatusChanged(status);

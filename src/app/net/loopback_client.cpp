@@ -5,10 +5,20 @@
 #include <QCoroNetworkReply>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSet>
 
 #include <memory>
 
 namespace ardo {
+
+namespace {
+// Ports whose listener was found to be ours and has answered since.
+QSet<int> g_checkedPorts;
+} // namespace
+
+void LoopbackClient::forgetCheckedPorts() {
+    g_checkedPorts.clear();
+}
 
 LoopbackClient::LoopbackClient() {
     m_network.setProxy(QNetworkProxy::NoProxy);
@@ -17,12 +27,18 @@ LoopbackClient::LoopbackClient() {
 QCoro::Task<LoopbackReply> LoopbackClient::send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                                 qint64 maxBody) {
     // Only our own listener hears what we send: a port of ours that is free while our
-    // core is stopped may have been taken by another local user.
+    // core is stopped may have been taken by another local user. Reading the socket
+    // tables takes milliseconds, so a port is checked at its first use and again
+    // after a request to it got no answer or the core's state changed.
     const QUrl url = request.url();
-    if (url.port() > 0 && url.port() <= 65535 && !listener::loopbackPortIsOurs(quint16(url.port()))) {
-        LoopbackReply refused;
-        refused.error = QStringLiteral("nothing of ours listens on port %1").arg(url.port());
-        co_return refused;
+    const int port = url.port();
+    if (port > 0 && port <= 65535 && !g_checkedPorts.contains(port)) {
+        if (!listener::loopbackPortIsOurs(quint16(port))) {
+            LoopbackReply refused;
+            refused.error = QStringLiteral("nothing of ours listens on port %1").arg(port);
+            co_return refused;
+        }
+        g_checkedPorts.insert(port);
     }
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(kDefaultTimeoutMs);
@@ -48,6 +64,7 @@ QCoro::Task<LoopbackReply> LoopbackClient::send(QNetworkRequest request, QByteAr
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isNull()) {
+        g_checkedPorts.remove(port); // whoever listens there now is checked again
         out.timedOut = reply->error() == QNetworkReply::OperationCanceledError;
         out.error = out.timedOut ? QStringLiteral("timed out") : reply->errorString();
         co_return out;

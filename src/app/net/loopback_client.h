@@ -1,6 +1,7 @@
 // Requests to our own processes on 127.0.0.1: the core's control API, the helper
 // process and the host's readiness probe. Only to a port whose listeners all belong
-// to this user (no request is made otherwise; the reply says why). Never through a
+// to this user (no request is made otherwise; the reply says why), checked at the
+// port's first use and again after a request without answer or forgetCheckedPorts(). Never through a
 // proxy from the environment,
 // no redirect followed, always a time limit and a cap on the answer's size, and every
 // reply deleted however the request ends.
@@ -31,6 +32,9 @@ public:
     static constexpr qint64 kDefaultMaxBody = qint64(64) * 1024 * 1024;
 
     LoopbackClient();
+
+    // Checks every port's listener again at its next use (the core started or stopped).
+    static void forgetCheckedPorts();
 
     // A request without a transfer timeout of its own gets kDefaultTimeoutMs.
     QCoro::Task<LoopbackReply> send(QNetworkRequest request, QByteArray verb = QByteArrayLiteral("GET"),
