@@ -364,16 +364,55 @@ private Q_SLOTS:
                      QStringLiteral("Failed to parse subscription. The document has no \"proxies\" list.")));
     }
 
-    // A profile removed while its download runs is left alone when the answer comes.
+    // A profile removed while its download runs is left alone when the answer comes:
+    // the server deletes the profile as the request reaches it and only then answers,
+    // so the answer always arrives for a profile that is gone (the sanitizer build
+    // sees any use of it). The same answer fills a profile that stays, so the answer
+    // is one the update would have used.
+    void profileDeletedDuringDownload_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a subscription, refresh shown") << false << 200;
+        QTest::newRow("a subscription, silent refresh") << true << 200;
+        QTest::newRow("an error page, refresh shown") << false << 500;
+        QTest::newRow("an error page, silent refresh") << true << 500;
+    }
+
     void profileDeletedDuringDownload() {
-        setHttpAttemptTimeout(300ms);
-        LocalServer server(LocalServer::Mode::Hold);
-        auto *profile =
-            new ProfileItem(server.url().toString(), QStringLiteral("Gone"), ProfileContentType::remote);
-        QCoro::Task<> task = profile->update();
-        QTRY_COMPARE(server.seen().size(), 1);
-        delete profile;
-        blockingWait(std::move(task));
+        QFETCH(bool, silent);
+        QFETCH(int, status);
+        LocalServer server;
+        ProfileItem *doomed = nullptr;
+        server.respond = [&doomed, status](const SeenRequest &) {
+            delete std::exchange(doomed, nullptr);
+            return httpResponse(status, {{"Subscription-Userinfo", "upload=1; download=2; total=10"}},
+                                kGoodSubscription);
+        };
+        QList<bool> loading;
+        doomed = remoteProfile(server.url().toString(), QStringLiteral("Gone"), &loading).release();
+        QCoro::Task<> task = doomed->update(silent);
+        std::optional<QString> error;
+        try {
+            blockingWait(std::move(task));
+        } catch (const APPException &e) {
+            error = e.message();
+        }
+        QCOMPARE(server.seen().size(), 1);
+        QVERIFY(!doomed);
+        // Nothing reports on the profile once it is gone: no error, no end of loading.
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(loading, silent ? QList<bool>{} : QList<bool>{true});
+
+        // Control: the same answer reaches a profile that is not deleted.
+        server.respond = [status](const SeenRequest &) {
+            return httpResponse(status, {{"Subscription-Userinfo", "upload=1; download=2; total=10"}},
+                                kGoodSubscription);
+        };
+        QList<bool> kept;
+        auto stays = remoteProfile(server.url().toString(), QStringLiteral("Stays"), &kept);
+        const auto result = runUpdate(*stays, silent);
+        QCOMPARE(stays->nodes.size(), status == 200 ? 1u : 0u);
+        QCOMPARE(result.has_value(), status != 200 && !silent);
     }
 };
 
