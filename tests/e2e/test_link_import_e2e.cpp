@@ -1,7 +1,8 @@
 // Subscription links from outside, end to end: this test is the running program and a
 // second launch of the real Ardo_VPN (directly, or through xdg-open and a desktop file)
-// hands its link over. The link opens "Add Config" filled in, Save downloads it from a
-// server on loopback, the new profile connects through the real core and its node
+// hands its link over. It runs as root on X11, and as an ordinary user in a Wayland
+// desktop without the traffic case (which needs a network namespace). The link opens "Add Config" filled in,
+// Save downloads it from a server on loopback, the new profile connects through the real core and its node
 // carries the traffic; a link that cannot be downloaded adds nothing, and a link
 // received while the window is hidden brings it back a second later.
 #include "platform/single_instance.h"
@@ -54,6 +55,7 @@ class LinkImportEndToEndTest : public QObject {
     std::unique_ptr<TempState> m_state;
     std::unique_ptr<GlobalProvider> m_store;
     QTemporaryDir m_runtime; // the private runtime folder the hand-over socket lives in
+    std::unique_ptr<ScopedEnv> m_displayEnv;
     std::unique_ptr<ScopedEnv> m_runtimeEnv;
     std::unique_ptr<SingleInstance> m_instance;
     MainWindow m_main;
@@ -93,9 +95,10 @@ class LinkImportEndToEndTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString why = m_world.prepare();
-        if (m_world.skipped())
-            QSKIP(qPrintable(why));
+        // Everything but the traffic runs as any user; an ordinary user's run leaves the
+        // traffic case out (see tests.cmake).
+        const QString why = m_world.prepare(geteuid() == 0 ? ConnectWorld::Reach::namespaceHost
+                                                           : ConnectWorld::Reach::loopback);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         m_proxy = std::make_unique<ShadowsocksServer>();
         QVERIFY2(m_proxy->ok(), "the proxy server did not start");
@@ -109,6 +112,13 @@ private Q_SLOTS:
         QVERIFY2(started.isEmpty(), qPrintable(started));
 
         // This process is the running program; later launches find it through here.
+        // They still reach the Wayland compositor, whose socket is named relative to the
+        // session's runtime folder.
+        const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+        if (!display.isEmpty() && !display.startsWith(QLatin1Char('/')))
+            m_displayEnv = std::make_unique<ScopedEnv>(
+                "WAYLAND_DISPLAY",
+                QFile::encodeName(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(display)));
         m_runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_instance = std::make_unique<SingleInstance>(singleInstanceName());
         QVERIFY(m_instance->claim({}));
@@ -146,6 +156,8 @@ private Q_SLOTS:
     }
 
     void tappedProfileCarriesTheTraffic() {
+        if (!m_world.host)
+            QSKIP("needs root for the network namespace");
         ProfileItem *added = profileNamed(QStringLiteral("Linked"));
         QVERIFY(added);
         m_main.page<ProfilesBackend>("ProfilesBackend")->tapProfile(added->id());

@@ -17,6 +17,12 @@ ardo_add_test(test_link_import_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_link_i
 target_compile_definitions(test_link_import_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
     ARDO_DESKTOP_FILE="${PROJECT_SOURCE_DIR}/src/host/linux/ardo-vpn.desktop")
 add_dependencies(test_link_import_e2e Ardo_VPN)
+# The same as the ordinary test account in a Wayland desktop: hand-over, xdg-open, the
+# editor's Save and the hidden window need no privilege (the traffic case does).
+add_test(NAME test_link_import_user COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session
+    $<TARGET_FILE:test_link_import_e2e> secondLaunchOpensAddConfig saveAddsTheProfile failedDownloadAddsNothing
+    hiddenWindowComesBack xdgOpenReachesTheRunningProgram pagesBindCleanly)
+set_tests_properties(test_link_import_user PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : ")
 ardo_add_test(test_profiles_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)
 # The real program from outside: a link, Start and a node card over the accessibility
 # bus, Exit through a stand-in panel's tray menu.

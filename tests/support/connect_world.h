@@ -65,9 +65,13 @@ inline QString addDownloadedProfile(GlobalProvider &store, const QString &addres
 
 class ConnectWorld {
 public:
+    // What a test reaches: only loopback (any user), or also a web host in a network
+    // namespace of the test's own (root).
+    enum class Reach { loopback, namespaceHost };
+
     // Empty when the world is ready, else why not; skipped() tells a missing privilege.
-    QString prepare() {
-        if (geteuid() != 0) {
+    QString prepare(Reach reach = Reach::namespaceHost) {
+        if (reach == Reach::namespaceHost && geteuid() != 0) {
             m_skipped = true;
             return QStringLiteral("needs root for the network namespace");
         }
@@ -78,11 +82,13 @@ public:
         ruleSets = std::make_unique<RuleSetServer>();
         if (!ruleSets->ok())
             return QStringLiteral("the rule-set server did not start");
-        host = std::make_unique<NetnsHost>();
-        if (!host->ok())
-            return host->error();
-        // Latency tests probe the test host (through the nodes), never the internet.
-        qputenv("ARDO_URL_TEST_URL", host->url(QStringLiteral("/hello.txt")).toUtf8());
+        if (reach == Reach::namespaceHost) {
+            host = std::make_unique<NetnsHost>();
+            if (!host->ok())
+                return host->error();
+            // Latency tests probe the test host (through the nodes), never the internet.
+            qputenv("ARDO_URL_TEST_URL", host->url(QStringLiteral("/hello.txt")).toUtf8());
+        }
         ardo::host::NativeChannelHandler::registerWith(MethodChannel::native());
         // Detached core processes become this program's children, so it can reap them.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -95,7 +101,7 @@ public:
     static qint64 corePid() { return ardo::host::TunnelConnection::shared()->corePid(); }
 
     std::unique_ptr<RuleSetServer> ruleSets;
-    std::unique_ptr<NetnsHost> host;
+    std::unique_ptr<NetnsHost> host; // only with Reach::namespaceHost
 
 private:
     bool m_skipped = false;
