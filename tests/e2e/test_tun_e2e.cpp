@@ -25,7 +25,9 @@
 
 #include <array>
 #include <csignal>
+#include <linux/capability.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -52,10 +54,12 @@ QByteArrayList added(const QByteArray &before, const QByteArray &after) {
 // One run of `ardoctl connect` inside the machine namespace.
 class Frontend {
 public:
-    Frontend(const TestNetns &machine, const QStringList &args) {
+    // `wrapper` (a command ending in one that runs its arguments) goes before ardoctl.
+    Frontend(const TestNetns &machine, const QStringList &args, const QStringList &wrapper = {}) {
         m_process.setReadChannel(QProcess::StandardOutput);
         dieWithParent(m_process);
-        m_process.start(ipTool(), machine.exec(QStringLiteral(ARDOCTL_PATH), args));
+        const QStringList command = wrapper + QStringList{QStringLiteral(ARDOCTL_PATH)} + args;
+        m_process.start(ipTool(), machine.exec(command.first(), command.mid(1)));
     }
     ~Frontend() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -399,6 +403,108 @@ private Q_SLOTS:
         const QString changes = disconnect();
         QVERIFY2(changes.isEmpty(), qPrintable(changes));
         QVERIFY(!pidFile.exists());
+    }
+
+    // An ordinary user: the core cannot get CAP_NET_ADMIN by itself, so the start asks
+    // the system, here a pkexec stand-in that really runs what it is asked (setuid root
+    // on a tmpfs that only the front-end's private mount namespace sees). The tunnel
+    // comes up with that user's core holding the capability, traffic by name passes
+    // the node, and the stop takes everything down again.
+    void ordinaryUserThroughTheSystemPrompt() {
+        const QString left = disconnect();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+        const passwd *account = ::getpwnam("ardo-test");
+        QVERIFY2(account, "no ardo-test account (scripts/setup makes it)");
+        const uid_t uid = account->pw_uid;
+        const gid_t gid = account->pw_gid;
+
+        // The account's own folders under one it can pass through.
+        QTemporaryDir user;
+        QVERIFY(QFile::setPermissions(user.path(), QFileDevice::Permissions(0x7755)));
+        for (const char *dir : {"home", "config", "data", "cache", "runtime", "state"}) {
+            const QString path = user.filePath(QLatin1String(dir));
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(::chown(QFile::encodeName(path).constData(), uid, gid) == 0);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7700)));
+        }
+        const QString nodes = user.filePath(QStringLiteral("nodes.json"));
+        QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("nodes.json")), nodes));
+        QVERIFY(QFile::setPermissions(nodes, QFileDevice::Permissions(0x6644)));
+        QTemporaryDir tools; // only a mount point: the tmpfs lives in the namespace alone
+        QVERIFY(QFile::setPermissions(tools.path(), QFileDevice::Permissions(0x7755)));
+
+        const QString script = QStringLiteral(
+            "set -e\n"
+            "mount -t tmpfs -o mode=0755 ardo-tools \"$1\"\n"
+            "install -o root -g root -m 4755 \"$2\" \"$1/pkexec\"\n"
+            // A desktop's device manager lets everyone open the TUN device (the
+            // capability guards what it may do); a container may not.
+            "mknod -m 0666 \"$1/tun\" c 10 200\n"
+            "mount --bind \"$1/tun\" /dev/net/tun\n"
+            "tools=$1 uid=$3 gid=$4 user=$5\n"
+            "shift 5\n"
+            "exec setpriv --reuid=\"$uid\" --regid=\"$gid\" --clear-groups env -u DBUS_SESSION_BUS_ADDRESS "
+            "PATH=\"$tools:/usr/bin:/bin\" HOME=\"$user/home\" XDG_CONFIG_HOME=\"$user/config\" "
+            "XDG_DATA_HOME=\"$user/data\" "
+            "XDG_CACHE_HOME=\"$user/cache\" XDG_RUNTIME_DIR=\"$user/runtime\" \"$@\"\n");
+        const QStringList wrapper{QStringLiteral("unshare"),
+                                  QStringLiteral("--mount"),
+                                  QStringLiteral("--propagation"),
+                                  QStringLiteral("private"),
+                                  QStringLiteral("--"),
+                                  QStringLiteral("/bin/sh"),
+                                  QStringLiteral("-c"),
+                                  script,
+                                  QStringLiteral("sh"),
+                                  tools.path(),
+                                  QStringLiteral(PKEXEC_STANDIN),
+                                  QString::number(uid),
+                                  QString::number(gid),
+                                  user.path()};
+        const QString state = user.filePath(QStringLiteral("state"));
+        m_frontend = std::make_unique<Frontend>(*m_machine,
+                                                QStringList{"connect", nodes, "--state", state, "--yes",
+                                                            "--no-mixed", "--tun", "--dns", "remote"},
+                                                wrapper);
+        QVERIFY2(m_frontend->connected(), m_frontend->errors().constData());
+        QVERIFY(QDir(tools.path()).isEmpty()); // the stand-in never showed outside
+
+        // The core is the account's own process, holding CAP_NET_ADMIN and nothing
+        // of root's.
+        paths::setStateRoot(state);
+        const QString pidFile = host::TunnelConnection::pidFilePath();
+        const qint64 core = host::core_launch::recordedCore(pidFile).pid;
+        paths::setStateRoot({});
+        QVERIFY(core > 0 && alive(core));
+        QFile status(QStringLiteral("/proc/%1/status").arg(core));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        const QByteArray ids = QByteArray::number(uid);
+        QVERIFY2(text.contains("\nUid:\t" + ids + '\t' + ids + '\t' + ids + '\t' + ids + '\n'),
+                 text.constData());
+        const qsizetype capAt = text.indexOf("\nCapEff:\t") + 9;
+        const quint64 effective = text.mid(capAt, 16).toULongLong(nullptr, 16);
+        QCOMPARE(effective, quint64(1) << CAP_NET_ADMIN);
+
+        QVERIFY2(m_frontend->apply("mode rules", "mode", QStringLiteral("rules")),
+                 m_frontend->errors().constData());
+        QVERIFY2(m_frontend->apply("node node-1", "selectedNode", QStringLiteral("node-1")),
+                 m_frontend->errors().constData());
+        const QString name = QStringLiteral("user%1.ardo.test").arg(++m_names);
+        const int before = nodeConnections(0, name);
+        QCOMPARE(fetch(name).first, NetnsHost::kBody);
+        QTRY_VERIFY2(nodeConnections(0, name) > before, m_nodes[0]->log().right(1500).constData());
+        QCOMPARE(m_ownResolver->queriesFor(name), 0);
+
+        const bool stopped = m_frontend->stop();
+        const QByteArray errors = m_frontend->errors();
+        m_frontend.reset();
+        QVERIFY2(stopped, errors.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(core), 10000);
+        ::waitpid(pid_t(core), nullptr, WNOHANG);
+        const QString changes = networkChanges();
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
+        QVERIFY(!QFile::exists(pidFile));
     }
 };
 

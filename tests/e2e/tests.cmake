@@ -4,7 +4,15 @@ ardo_add_test(test_connect_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_connect_e2
 # TUN mode: ardoctl as root inside a network namespace standing for the machine.
 ardo_add_test(test_tun_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tun_e2e.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_tun_e2e PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>"
-    ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py")
+    ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py"
+    PKEXEC_STANDIN="$<TARGET_FILE:pkexec_standin>")
+# An ordinary user's TUN start asks the system: this stands in for pkexec. Never built
+# with the sanitizers, which do not belong in a setuid program.
+add_executable(pkexec_standin ${PROJECT_SOURCE_DIR}/tests/support/pkexec_standin.cpp)
+target_compile_options(pkexec_standin PRIVATE -fno-sanitize=all)
+target_link_options(pkexec_standin PRIVATE -fno-sanitize=all)
+target_link_libraries(pkexec_standin PRIVATE ardo_warnings)
+add_dependencies(test_tun_e2e pkexec_standin ardoctl)
 ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoctl_connect.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")
 ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost Qt6::Quick
