@@ -44,3 +44,10 @@ set_tests_properties(test_program_e2e PROPERTIES RESOURCE_LOCK "mixed_port_and_n
 ardo_add_test(test_mixed_dns_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_mixed_dns_e2e.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_mixed_dns_e2e PRIVATE
     ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py")
+# The real program while the Secret Service is slow to answer and the user acts.
+ardo_add_test(test_slow_start_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_slow_start_e2e.cpp LIBS ArdoHost)
+target_compile_definitions(test_slow_start_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FILE:Ardo_VPN>"
+    ARDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(test_slow_start_e2e Ardo_VPN)
+# It holds the session's Secret Service still, which every other test may need: alone.
+set_tests_properties(test_slow_start_e2e PROPERTIES RUN_SERIAL TRUE)

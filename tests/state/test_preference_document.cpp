@@ -264,22 +264,26 @@ private Q_SLOTS:
         const QString stored = QString::fromStdString(doc.dump());
         PreferenceStore::instance().setString(QString::fromLatin1(GlobalProvider::preferenceKey), stored);
 
+        // Everything read is written back, by a save while the store still waits for the
+        // credential store as by one after its start.
+        const auto holdsEverything = [&] {
+            const ojson saved = ojson::parse(storedDocument().toStdString());
+            QVERIFY(saved["_newSetting"] == doc["_newSetting"]);
+            QCOMPARE(saved["_allProfile"].size(), std::size_t(2));
+            QVERIFY(saved["_allProfile"][0]["future"] == doc["_allProfile"][0]["future"]);
+            QVERIFY(saved["_allProfile"][0]["webUrl"] == ojson(""));
+            QVERIFY(saved["_allProfile"][1] == unreadable);
+            QVERIFY(saved["_usingProfileId"] == ojson("p1"));
+        };
         GlobalProvider store(GlobalProvider::Options{false});
         auto starting = store.init();
-        // A save asked for before the document is in writes nothing over it.
+        QVERIFY(!store.isPreferenceLoaded());
         QCoro::waitFor(store.savePreference());
-        QCOMPARE(storedDocument(), stored);
+        holdsEverything();
         QCoro::waitFor(std::move(starting));
         QCOMPARE(store.allProfile().size(), std::size_t(1)); // the unreadable one is not shown
         QCoro::waitFor(store.savePreference());
-
-        const ojson saved = ojson::parse(storedDocument().toStdString());
-        QVERIFY(saved["_newSetting"] == doc["_newSetting"]);
-        QCOMPARE(saved["_allProfile"].size(), std::size_t(2));
-        QVERIFY(saved["_allProfile"][0]["future"] == doc["_allProfile"][0]["future"]);
-        QVERIFY(saved["_allProfile"][0]["webUrl"] == ojson(""));
-        QVERIFY(saved["_allProfile"][1] == unreadable);
-        QVERIFY(saved["_usingProfileId"] == ojson("p1"));
+        holdsEverything();
     }
 
     // A document that cannot be read at all is copied aside, owner only, before any

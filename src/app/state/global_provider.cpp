@@ -94,6 +94,7 @@ GlobalProvider::GlobalProvider(Options options, QObject *parent)
     connect(this, &GlobalProvider::coreStatusChanged, this, &GlobalProvider::fallBackFromNodes);
     connect(this, &GlobalProvider::screenIndexChanged, this, &GlobalProvider::fallBackFromNodes);
     m_preferenceLoaded = !options.startInit;
+    m_documentApplied = m_preferenceLoaded;
     if (options.startInit)
         init();
 }
@@ -139,6 +140,7 @@ QCoro::Task<> GlobalProvider::runInit() {
     // Step 1 (device information and identifier) arrives with the device-identity code.
     logDeviceIdentity();
     // From here until the document is applied, a connect waits for it.
+    m_documentApplied = false;
     if (std::exchange(m_preferenceLoaded, false))
         Q_EMIT preferenceLoadedChanged();
     co_await tryLoadPreference();
@@ -222,7 +224,7 @@ void GlobalProvider::notify() {
 QCoro::Task<> GlobalProvider::savePreference() {
     // Before the stored document is in, a save would write defaults over it; after an
     // unreadable one could not be copied aside, nothing is written over it.
-    if (!m_preferenceLoaded || m_savingRefused) {
+    if (!m_documentApplied || m_savingRefused) {
         logInfo() << "preference not saved: the stored document is not in";
         co_return;
     }
@@ -239,7 +241,8 @@ QCoro::Task<> GlobalProvider::savePreference() {
         return QString::fromStdString(document->dump(-1, ' ', false, ojson::error_handler_t::replace));
     });
     Q_EMIT preferenceSaved();
-    if (!m_clashApiPwd.isEmpty() && m_storedSecret != m_clashApiPwd) {
+    // Only once the credential store has answered: until then what it holds is unknown.
+    if (m_preferenceLoaded && !m_clashApiPwd.isEmpty() && m_storedSecret != m_clashApiPwd) {
         // Claimed before the write so that overlapping saves write the secret once.
         const QString secret = m_clashApiPwd;
         const auto previous = std::exchange(m_storedSecret, secret);
@@ -257,12 +260,12 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
     const QPointer<GlobalProvider> self(this);
     const auto stored = PreferenceStore::instance().getString(QString::fromLatin1(preferenceKey));
     if (stored) {
-        m_storedSecret = co_await SecretStore::read();
-        if (!self)
-            co_return;
+        // Applied before the credential store is asked: it may take seconds to answer,
+        // and what the user does meanwhile (a link saved, a switch turned) must land
+        // on the stored document rather than be replaced by it.
         try {
             const ojson doc = readPreferenceDocument(stored->toUtf8());
-            applyLoadedDocument(doc, m_storedSecret);
+            applyLoadedDocument(doc);
         } catch (const std::exception &e) {
             // Nothing of it could be used: the next save would write defaults over it,
             // so the document is kept aside first and the user is told where.
@@ -275,9 +278,16 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
             }
             showSnack(appLocalizations().preferencesUnreadable().arg(aside), true);
         }
+        m_documentApplied = true;
         emitAllFieldSignals();
         Q_EMIT changed();
+        m_storedSecret = co_await SecretStore::read();
+        if (!self)
+            co_return;
+        if (m_storedSecret)
+            m_clashApiPwd = *m_storedSecret;
     }
+    m_documentApplied = true;
     m_usingProfile = getProfileItemById(m_usingProfileId);
     setDirectPort(m_directAPIPort);
     setCurrentLanguage(m_language);
@@ -285,7 +295,7 @@ QCoro::Task<> GlobalProvider::tryLoadPreference() {
     Q_EMIT preferenceLoadedChanged();
 }
 
-void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret) {
+void GlobalProvider::applyLoadedDocument(const ojson &doc) {
     if (!doc.is_object())
         throw LoadError("the document is not an object");
     readBool(doc, "_enabledMixed", m_enabledMixed);
@@ -300,10 +310,9 @@ void GlobalProvider::applyLoadedDocument(const ojson &doc, const std::optional<Q
     readString(doc, "_region", m_region);
     readInt(doc, "_mixedPort", m_mixedPort);
     readInt(doc, "_clashApiPort", m_clashApiPort);
-    if (storedSecret)
-        m_clashApiPwd = *storedSecret;
-    else
-        readString(doc, "_clashApiPwd", m_clashApiPwd); // moved to the credential store at the next save
+    // An older version's place for the secret; the credential store's copy, once it
+    // answers, takes precedence, and the next save moves this one there.
+    readString(doc, "_clashApiPwd", m_clashApiPwd);
     readInt(doc, "_directAPIPort", m_directAPIPort);
     readIndex(doc, "_ipRoute", m_ipRoute, ipRouteFromIndex);
     readIndex(doc, "_routeType", m_routeType, clashModeFromIndex);

@@ -272,7 +272,7 @@ private:
     // The Nodes page exists only while the core runs; otherwise Home is shown.
     void fallBackFromNodes();
     void emitAllFieldSignals();
-    void applyLoadedDocument(const ojson &doc, const std::optional<QString> &storedSecret);
+    void applyLoadedDocument(const ojson &doc);
     // Copies a document that cannot be read next to the preference file (owner only,
     // the time in its name) and answers its path, or empty when that failed.
     QString keepUnreadableDocument(const QString &text) const;
@@ -309,8 +309,9 @@ private:
     int m_directAPIPort = 0;
     ProfileItem *m_usingProfile = nullptr;
     bool m_initialized = false;
-    bool m_preferenceLoaded = false;
-    quint64 m_nodeListEpoch = 0; // advanced by every stop; older node lists are dropped
+    bool m_preferenceLoaded = false; // the stored document and the credential store's secret are in
+    bool m_documentApplied = false;  // the stored document is in: saves may write
+    quint64 m_nodeListEpoch = 0;     // advanced by every stop; older node lists are dropped
     bool m_coreHandlerReady = false;
     std::optional<QString> m_storedSecret; // what the credential store holds
     // The stored document's members besides the profiles (members of other versions
