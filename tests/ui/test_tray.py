@@ -2,8 +2,9 @@
 """The tray as a desktop panel uses it, through the status-notifier protocol on the
 session bus (a stand-in panel, tests/support/tray_host.py): the program registers its
 icon, the panel draws the menu the program exports, a press on the icon brings a
-hidden window back, and Exit in the menu ends the program. CTest runs it under X11 and
-under Wayland, where a menu the program pops up itself would be refused.
+hidden window back, and Exit in the menu ends the program. Without a panel (stock
+GNOME) Close leaves the window on the task bar and Settings offers Exit. CTest runs it
+under X11 and under Wayland, where a menu the program pops up itself would be refused.
 """
 
 import os
@@ -64,6 +65,37 @@ class TrayTest(unittest.TestCase):
             # Exit in the menu the panel draws ends the program.
             self.assertEqual(panel.ask("click Exit"), "clicked")
             self.assertEqual(program.process.wait(timeout=30), 0, program.stderr()[-4000:])
+        finally:
+            program.stop()
+            panel.stop()
+
+    def test_without_a_tray_the_window_offers_exit(self):
+        # No panel on this session bus and no XEmbed tray: stock GNOME.
+        program = Program(program_path("ARDO_PROGRAM"))
+        try:
+            self.assertTrue(program.wait_for("push button", "Close"))
+            # Settings ends with Exit, which a desktop with a tray does not need.
+            self.assertTrue(atspi_probe.press(program.find("page tab", "Settings")))
+            self.assertTrue(program.wait_for("list item", "Exit"), program.tree_text())
+            # Close sends the window to the task bar; it is not hidden out of reach.
+            self.assertTrue(atspi_probe.press(program.find("push button", "Close")))
+            self.assertFalse(program.wait_for("list item", "Exit", present=False, timeout=3),
+                             "the window was hidden although there is no tray to bring it back")
+            self.assertIsNone(program.process.poll())
+            # Exit ends the program as the tray's Exit does.
+            self.assertTrue(atspi_probe.press(program.find("list item", "Exit")))
+            self.assertEqual(program.process.wait(timeout=30), 0, program.stderr()[-4000:])
+        finally:
+            program.stop()
+
+    def test_with_a_tray_exit_stays_in_the_tray(self):
+        panel = Panel()
+        program = Program(program_path("ARDO_PROGRAM"))
+        try:
+            self.assertTrue(panel.read().startswith("registered "))
+            self.assertTrue(atspi_probe.press(program.find("page tab", "Settings")))
+            self.assertTrue(program.wait_for("list item", "Language"))
+            self.assertIsNone(program.find("list item", "Exit"))
         finally:
             program.stop()
             panel.stop()

@@ -81,6 +81,15 @@ Page {
             CoreSettingsGroup {
                 Layout.fillWidth: true
             }
+            // Without a tray, the tray's Exit has to be reachable from the window.
+            SettingRow {
+                objectName: "exitRow"
+                visible: !WindowController.trayAvailable
+                symbol: "exit_to_app"
+                title: L10n.trayExit
+                Accessible.onPressAction: clicked()
+                onClicked: WindowController.quit()
+            }
         }
     }
 }

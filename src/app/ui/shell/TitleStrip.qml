@@ -40,7 +40,7 @@ Rectangle {
             symbol: "close"
             tip: L10n.windowClose
             hoverColor: Colors.error
-            onClicked: WindowController.hideWindow()
+            onClicked: WindowController.closeWindow()
         }
         Label {
             text: L10n.appTitle

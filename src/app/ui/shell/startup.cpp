@@ -66,6 +66,8 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
 
     Tray tray(GlobalProvider::instance());
     tray.setup();
+    QObject::connect(WindowController::instance(), &WindowController::quitRequested, &tray,
+                     [&tray] { tray.destopQuit(); });
 
     receiveLaunches(instance, &app);
     WindowController::instance()->receiveArguments(arguments);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,6 +34,22 @@ void WindowController::attach(QQuickWindow *window) {
     window->setPersistentGraphics(false);
     window->setPersistentSceneGraph(false);
     connect(window, &QWindow::visibleChanged, this, &WindowController::followWindowState);
+    // While the window is shown the tray is asked now and then, so that Exit in the
+    // window follows a panel that starts or ends; hidden, nothing is polled.
+    m_trayCheck = new QTimer(this);
+    m_trayCheck->setInterval(5000);
+    connect(m_trayCheck, &QTimer::timeout, this, &WindowController::checkTray);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible) {
+            // Not within this call: it may come from the panel itself (an activation),
+            // which waits for its answer while the tray check may ask it.
+            QTimer::singleShot(0, this, &WindowController::checkTray);
+            m_trayCheck->start();
+        } else {
+            m_trayCheck->stop();
+        }
+    });
+    checkTray();
     connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);
     connect(window, &QWindow::windowStateChanged, this, [this] {
         followWindowState();
@@ -53,14 +70,33 @@ void WindowController::followWindowState() {
         setAppLifecycleState(AppLifecycleState::inactive);
 }
 
+void WindowController::checkTray() {
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available != std::exchange(m_trayAvailable, available))
+        Q_EMIT trayAvailableChanged();
+}
+
 bool WindowController::eventFilter(QObject *watched, QEvent *event) {
-    // Closing the window only hides it; the program lives on in the tray.
+    // Closing the window never ends the program: it lives on in the tray, or on the
+    // task bar where there is no tray.
     if (watched == m_window && event->type() == QEvent::Close) {
         event->ignore();
-        hideWindow();
+        closeWindow();
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowController::closeWindow() {
+    checkTray();
+    if (m_trayAvailable)
+        hideWindow();
+    else
+        minimize();
+}
+
+void WindowController::quit() {
+    Q_EMIT quitRequested();
 }
 
 void WindowController::showWindow() {

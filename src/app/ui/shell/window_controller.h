@@ -1,5 +1,7 @@
 // Show, hide and close-to-hide for the main window, and the hand-off of custom URL
-// links ("sing-box://", "clash://") that reach the program as arguments.
+// links ("sing-box://", "clash://") that reach the program as arguments. Where the
+// desktop has no tray (stock GNOME), a closed window goes to the task bar instead of
+// out of reach, and the window offers Exit itself.
 #pragma once
 
 #include <QObject>
@@ -8,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
+class QTimer;
 class QWindow;
 class QQmlEngine;
 class QJSEngine;
@@ -19,6 +22,8 @@ class WindowController : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool maximized READ isMaximized NOTIFY maximizedChanged)
+    // Whether the desktop shows our tray icon, so that a hidden window can be found again.
+    Q_PROPERTY(bool trayAvailable READ isTrayAvailable NOTIFY trayAvailableChanged)
 public:
     static WindowController *instance();
     static WindowController *create(QQmlEngine *, QJSEngine *);
@@ -30,21 +35,33 @@ public:
     Q_INVOKABLE void startMove();
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximized();
+    // The close button and the window manager's close: to the tray where there is one,
+    // else to the task bar.
+    Q_INVOKABLE void closeWindow();
+    // Exit from the window, as the tray's Exit does (the core stops first).
+    Q_INVOKABLE void quit();
     bool isMaximized() const;
+    bool isTrayAvailable() const { return m_trayAvailable; }
     // Arguments of this or a later launch; URL links among them are announced.
     void receiveArguments(const QStringList &arguments);
 
 Q_SIGNALS:
     void protocolUrlReceived(const QString &url);
     void maximizedChanged();
+    void trayAvailableChanged();
+    void quitRequested();
 
 private:
     WindowController() = default;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void followWindowState();
+    // Asks the system again: a tray may come or go while the program runs.
+    void checkTray();
     // Held as a QWindow: the window's own destruction still emits state changes after
     // its Qt Quick part is gone, and the guard must not downcast then.
     QPointer<QWindow> m_window;
+    bool m_trayAvailable = true;
+    QTimer *m_trayCheck = nullptr;
 };
 
 } // namespace ardo
