@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 130);
+        QCOMPARE(kMessageCount, 132);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 61);
-        QCOMPARE(hkOverrides, 100);
+        QCOMPARE(twOverrides, 63);
+        QCOMPARE(hkOverrides, 102);
     }
 
     void variantTexts_data() {

@@ -10,3 +10,5 @@ set_tests_properties(test_secret_store_without_service PROPERTIES SKIP_REGULAR_E
     "ARDO_EXPECT_SECRET_SERVICE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardo-no-bus")
 # The state folders: private, this user's, never a link.
 ardo_add_test(test_app_paths SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_paths.cpp)
+# Start at login: the autostart entry.
+ardo_add_test(test_autostart SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_autostart.cpp)

@@ -3,7 +3,8 @@
 session bus (a stand-in panel, tests/support/tray_host.py): the program registers its
 icon, the panel draws the menu the program exports, a press on the icon brings a
 hidden window back, and Exit in the menu ends the program. Without a panel (stock
-GNOME) Close leaves the window on the task bar and Settings offers Exit. CTest runs it
+GNOME) Close leaves the window on the task bar and Settings offers Exit. Start at
+login writes an autostart entry that starts the program hidden in the tray. CTest runs it
 under X11 and under Wayland, where a menu the program pops up itself would be refused.
 """
 
@@ -96,6 +97,42 @@ class TrayTest(unittest.TestCase):
             self.assertTrue(atspi_probe.press(program.find("page tab", "Settings")))
             self.assertTrue(program.wait_for("list item", "Language"))
             self.assertIsNone(program.find("list item", "Exit"))
+        finally:
+            program.stop()
+            panel.stop()
+
+    def test_start_at_login(self):
+        panel = Panel()
+        program = Program(program_path("ARDO_PROGRAM"))
+        entry = os.path.join(program.env["XDG_CONFIG_HOME"], "autostart", "ardo-vpn.desktop")
+        try:
+            self.assertTrue(panel.read().startswith("registered "))
+            # The switch in Settings writes the autostart entry and takes it away.
+            self.assertTrue(atspi_probe.press(program.find("page tab", "Settings")))
+            self.assertTrue(program.wait_for("check box", "Start at login"), program.tree_text())
+            self.assertTrue(atspi_probe.press(program.find("check box", "Start at login")))
+            self.assertTrue(atspi_probe.wait_for(lambda: os.path.exists(entry)), "no autostart entry")
+            with open(entry, encoding="utf-8") as f:
+                exec_line = next(line for line in f if line.startswith("Exec="))
+            self.assertTrue(exec_line.rstrip().endswith(" --hidden"), exec_line)
+            self.assertTrue(atspi_probe.press(program.find("check box", "Start at login")))
+            self.assertTrue(atspi_probe.wait_for(lambda: not os.path.exists(entry)), "the entry stayed")
+        finally:
+            program.stop()
+            panel.stop()
+
+    def test_hidden_start_waits_in_the_tray(self):
+        panel = Panel()
+        program = Program(program_path("ARDO_PROGRAM"), args=["--hidden"], window=False)
+        try:
+            self.assertTrue(panel.read().startswith("registered "))
+            # The window is never shown.
+            program.attach()
+            self.assertFalse(program.wait_for("push button", "Start", timeout=3), program.tree_text())
+            # A second launch brings it forward.
+            second = subprocess.run([program_path("ARDO_PROGRAM")], env=program.env, timeout=30)
+            self.assertEqual(second.returncode, 0)
+            self.assertTrue(program.wait_for("push button", "Start"), program.tree_text())
         finally:
             program.stop()
             panel.stop()

@@ -147,6 +147,8 @@ class L10n : public QObject {
     Q_PROPERTY(QString droppedUnsupportedType READ get_droppedUnsupportedType NOTIFY languageChanged)
     Q_PROPERTY(QString droppedInvalidValue READ get_droppedInvalidValue NOTIFY languageChanged)
     Q_PROPERTY(QString listSeparator READ get_listSeparator NOTIFY languageChanged)
+    Q_PROPERTY(QString startAtLogin READ get_startAtLogin NOTIFY languageChanged)
+    Q_PROPERTY(QString startAtLoginFailed READ get_startAtLoginFailed NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -285,6 +287,8 @@ public:
     QString get_droppedUnsupportedType() const { return appLocalizations().droppedUnsupportedType(); }
     QString get_droppedInvalidValue() const { return appLocalizations().droppedInvalidValue(); }
     QString get_listSeparator() const { return appLocalizations().listSeparator(); }
+    QString get_startAtLogin() const { return appLocalizations().startAtLogin(); }
+    QString get_startAtLoginFailed() const { return appLocalizations().startAtLoginFailed(); }
 
 Q_SIGNALS:
     void languageChanged();

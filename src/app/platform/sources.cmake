@@ -1,5 +1,6 @@
 target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/app_paths.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/autostart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listener_owner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/method_channel.cpp

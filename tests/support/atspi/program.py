@@ -37,7 +37,7 @@ class Program:
     """A program started in throw-away folders, with its accessible application.
     Its standard error is kept in `stderr_path` for the test to read."""
 
-    def __init__(self, path, args=(), language="en_US.UTF-8", extra_env=None, timeout=30):
+    def __init__(self, path, args=(), language="en_US.UTF-8", extra_env=None, timeout=30, window=True):
         self.scratch = tempfile.mkdtemp(prefix="ardo-atspi.")
         env = dict(os.environ)
         dirs = {}
@@ -64,11 +64,19 @@ class Program:
             self.process = subprocess.Popen(
                 [path, *args], env=env, start_new_session=True, stdout=subprocess.DEVNULL, stderr=err
             )
+        self.path = path
+        self.env = env
+        self.app = None
+        if window:
+            self.attach(timeout)
+
+    def attach(self, timeout=30):
+        """Waits for the program's window; its accessible application."""
         self.app = atspi_probe.find_application(self.process.pid, timeout=timeout)
         if self.app is None:
             log = self.stderr()
             self.stop()
-            raise RuntimeError(f"{path} showed no accessible window within {timeout} s; its errors:\n{log}")
+            raise RuntimeError(f"{self.path} showed no accessible window within {timeout} s; its errors:\n{log}")
 
     def stderr(self):
         try:

@@ -78,6 +78,24 @@ Page {
             }
             LanguageRow {}
             ThemeRow {}
+            SettingRow {
+                objectName: "startAtLoginRow"
+                symbol: "power_settings_new"
+                title: L10n.startAtLogin
+                hoverEnabled: false
+
+                Switch {
+                    objectName: "startAtLoginSwitch"
+                    checked: SettingsBackend.startAtLogin
+                    Accessible.name: L10n.startAtLogin
+                    Accessible.onPressAction: {
+                        toggle();
+                        toggled();
+                    }
+                    Layout.preferredWidth: 100
+                    onToggled: SettingsBackend.startAtLogin = checked
+                }
+            }
             CoreSettingsGroup {
                 Layout.fillWidth: true
             }

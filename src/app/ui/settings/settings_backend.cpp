@@ -1,6 +1,7 @@
 #include "ui/settings/settings_backend.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/autostart.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
 
@@ -26,6 +27,16 @@ void SettingsBackend::cleanCache() {
         showSnack(r.message.value_or(QString()), true);
     else
         showSnack(appLocalizations().cleaned());
+}
+
+bool SettingsBackend::startAtLogin() const {
+    return autostart::isEnabled();
+}
+
+void SettingsBackend::setStartAtLogin(bool enabled) {
+    if (!autostart::setEnabled(enabled))
+        showSnack(appLocalizations().startAtLoginFailed().arg(autostart::entryPath()), true);
+    Q_EMIT startAtLoginChanged();
 }
 
 } // namespace ardo

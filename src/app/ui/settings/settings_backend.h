@@ -1,4 +1,5 @@
-// The Settings page's actions that are not plain settings: the core's cache.
+// The Settings page's actions that are not plain settings: the core's cache, and
+// starting at login (an autostart entry, not a preference).
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,7 @@ class SettingsBackend : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(bool startAtLogin READ startAtLogin WRITE setStartAtLogin NOTIFY startAtLoginChanged)
 public:
     explicit SettingsBackend(GlobalProvider *store, QObject *parent = nullptr);
     static SettingsBackend *create(QQmlEngine *, QJSEngine *);
@@ -24,6 +26,13 @@ public:
     Q_INVOKABLE double cacheSize() const;
     // Deletes the core's cache file and says how it went.
     Q_INVOKABLE void cleanCache();
+
+    bool startAtLogin() const;
+    // A failure is shown, and the switch stays where the file is.
+    void setStartAtLogin(bool enabled);
+
+Q_SIGNALS:
+    void startAtLoginChanged();
 
 private:
     QPointer<GlobalProvider> m_store;

@@ -3,6 +3,7 @@
 #include "base/logger.h"
 #include "base/types.h"
 #include "platform/app_paths.h"
+#include "platform/autostart.h"
 #include "platform/preference_store.h"
 #include "platform/single_instance.h"
 #include "service/user.h"
@@ -71,7 +72,11 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
 
     receiveLaunches(instance, &app);
     WindowController::instance()->receiveArguments(arguments);
-    WindowController::instance()->showWindow();
+    // Started at login: wait in the tray, or on the task bar where there is none.
+    if (!arguments.contains(QLatin1String(autostart::kHiddenArgument)))
+        WindowController::instance()->showWindow();
+    else if (!WindowController::instance()->isTrayAvailable())
+        WindowController::instance()->minimize();
     const int code = QApplication::exec();
     // The last save may still be on its way to the disk.
     PreferenceStore::finishWrites();
