@@ -1,8 +1,9 @@
 // The real Ardo_VPN with a slow Secret Service: the session's credential store is held
 // still (SIGSTOP) while the program starts, so the program waits for its answer, and
 // meanwhile the user acts: a subscription link arrives and is saved, and the HTTP
-// switch is turned off. Once the store answers, the stored profiles, the new one and
-// the switch's new state are all there, in the window and in the saved document.
+// switch is turned off. Once the store answers (within the program's wait, or after it
+// gave up), the stored profiles, the new one and the switch's new state are all there,
+// in the window and in the saved document, and the late answer harms nothing.
 #include "profiles/profile_item.h"
 #include "state/global_provider.h"
 #include "support/connect_world.h"
@@ -58,6 +59,15 @@ QStringList profileNames(const nlohmann::ordered_json &document) {
     return names;
 }
 
+// Whether process `pid` is stopped (by SIGSTOP), from its state in /proc.
+bool stopped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+}
+
 } // namespace
 
 class SlowStartEndToEndTest : public QObject {
@@ -65,21 +75,12 @@ class SlowStartEndToEndTest : public QObject {
 
     ConnectWorld m_world;
     std::unique_ptr<TinyHttpServer> m_subscriptions;
-    RealProgram m_program;
+    QByteArray m_subscription;
     qint64 m_secrets = 0;
 
-private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY2(m_world.prepare(ConnectWorld::Reach::loopback).isEmpty(), "the test world did not start");
-        m_subscriptions = std::make_unique<TinyHttpServer>();
-        const QByteArray subscription =
-            R"({"outbounds":[{"type":"shadowsocks","tag":"n","server":"127.0.0.1","server_port":1,)"
-            R"("method":"aes-128-gcm","password":"x"}]})";
-        for (const char *path : {"/one", "/two", "/three"})
-            m_subscriptions->serve(path, {200, subscription, "application/json"});
-
-        // A machine that has run the program before: two profiles, HTTP on, the
-        // privacy policy agreed.
+    // A machine that has run the program before: two profiles, HTTP on, the privacy
+    // policy agreed.
+    void storeDocument(const RealProgram &program) {
         nlohmann::ordered_json document = {{"_enabledMixed", true},
                                            {"_agreePrivacyPolicy", true},
                                            {"_language", "en_US"},
@@ -87,65 +88,83 @@ private Q_SLOTS:
         for (const auto &[path, name] : {std::pair{"/one", "Stored one"}, std::pair{"/two", "Stored two"}}) {
             ProfileItem profile(QString::fromLatin1(m_subscriptions->base() + path),
                                 QString::fromLatin1(name), ProfileContentType::remote);
-            profile.data = QString::fromLatin1(subscription);
+            profile.data = QString::fromLatin1(m_subscription);
             profile.lastUpdate = QDateTime::currentDateTime();
             document["_allProfile"].push_back(profile.toJson());
         }
-        QVERIFY(QDir().mkpath(QFileInfo(preferencesFile(m_program)).absolutePath()));
-        {
-            QSettings settings(preferencesFile(m_program), QSettings::IniFormat);
-            settings.setValue(QString::fromLatin1(GlobalProvider::preferenceKey),
-                              QString::fromStdString(document.dump()));
-        }
-        QCOMPARE(profileNames(storedDocument(m_program)), QStringList({"Stored one", "Stored two"}));
+        QDir().mkpath(QFileInfo(preferencesFile(program)).absolutePath());
+        QSettings settings(preferencesFile(program), QSettings::IniFormat);
+        settings.setValue(QString::fromLatin1(GlobalProvider::preferenceKey),
+                          QString::fromStdString(document.dump()));
+    }
 
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(m_world.prepare(ConnectWorld::Reach::loopback).isEmpty(), "the test world did not start");
+        m_subscriptions = std::make_unique<TinyHttpServer>();
+        m_subscription =
+            R"({"outbounds":[{"type":"shadowsocks","tag":"n","server":"127.0.0.1","server_port":1,)"
+            R"("method":"aes-128-gcm","password":"x"}]})";
+        for (const char *path : {"/one", "/two", "/three"})
+            m_subscriptions->serve(path, {200, m_subscription, "application/json"});
         m_secrets = secretServicePid();
         QVERIFY2(m_secrets > 0, "no Secret Service on the session bus");
     }
 
-    void cleanupTestCase() {
+    void cleanup() {
         if (m_secrets > 0)
             ::kill(pid_t(m_secrets), SIGCONT);
     }
 
+    void userActsWhileTheSecretServiceIsSlow_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("answers after 3 s") << 3000;
+        // Longer than the program waits for it (5 s): the answer comes to a request
+        // the program has given up on.
+        QTest::newRow("answers after the program stopped waiting") << 8000;
+    }
+
     void userActsWhileTheSecretServiceIsSlow() {
+        QFETCH(int, holdMs);
+        RealProgram program;
+        storeDocument(program);
+        QCOMPARE(profileNames(storedDocument(program)), QStringList({"Stored one", "Stored two"}));
+
         // The credential store answers nothing until it is let go below.
         QVERIFY(::kill(pid_t(m_secrets), SIGSTOP) == 0);
         QElapsedTimer held;
         held.start();
-        const QString started = m_program.start({linkTo(m_subscriptions->base() + "/three", "Meanwhile")});
+        const QString started = program.start({linkTo(m_subscriptions->base() + "/three", "Meanwhile")});
         QVERIFY2(started.isEmpty(), qPrintable(started));
 
-        // The link opened "Add Config"; Save downloads and adds it.
-        QVERIFY(m_program.press(QStringLiteral("Save"), QStringLiteral("push button"), 30));
-        QVERIFY(m_program.shown(QStringLiteral("Meanwhile"), QStringLiteral("push button"), 30));
-        QVERIFY(m_program.press(QStringLiteral("Settings"), QStringLiteral("page tab")));
-        QVERIFY(m_program.press(QStringLiteral("Core Settings"), QStringLiteral("list item")));
-        QVERIFY(m_program.press(QStringLiteral("HTTP"), QStringLiteral("check box")));
-        // All that while the program still waits for the credential store: its start
-        // button says so.
-        QVERIFY(m_program.press(QStringLiteral("Home"), QStringLiteral("page tab")));
-        QVERIFY(m_program.shown(QStringLiteral("Loading"), QStringLiteral("push button"), 1));
+        // The link opened "Add Config"; Save downloads and adds it. Then HTTP goes off.
+        QVERIFY(program.press(QStringLiteral("Save"), QStringLiteral("push button"), 30));
+        QVERIFY(program.shown(QStringLiteral("Meanwhile"), QStringLiteral("push button"), 30));
+        QVERIFY(program.press(QStringLiteral("Settings"), QStringLiteral("page tab")));
+        QVERIFY(program.press(QStringLiteral("Core Settings"), QStringLiteral("list item")));
+        QVERIFY(program.press(QStringLiteral("HTTP"), QStringLiteral("check box")));
+        QVERIFY2(stopped(m_secrets), "the Secret Service answered while the user acted");
 
-        // The store answers after at least three seconds, and the start-up ends.
-        QTest::qWait(int(std::max<qint64>(0, 3000 - held.elapsed())));
+        QTest::qWait(int(std::max<qint64>(0, holdMs - held.elapsed())));
         QVERIFY(::kill(pid_t(m_secrets), SIGCONT) == 0);
-        QVERIFY(m_program.shown(QStringLiteral("Start"), QStringLiteral("push button"), 30));
 
-        // Everything is there: the stored profiles and the one added meanwhile.
-        QVERIFY(m_program.press(QStringLiteral("Profiles"), QStringLiteral("page tab")));
+        // The start-up ends, and everything is there: the stored profiles and the one
+        // added meanwhile.
+        QVERIFY(program.press(QStringLiteral("Home"), QStringLiteral("page tab")));
+        QVERIFY(program.shown(QStringLiteral("Start"), QStringLiteral("push button"), 30));
+        QVERIFY(program.press(QStringLiteral("Profiles"), QStringLiteral("page tab")));
         for (const char *name : {"Stored one", "Stored two", "Meanwhile"})
-            QVERIFY2(m_program.shown(QString::fromLatin1(name), QStringLiteral("push button"), 30), name);
-    }
+            QVERIFY2(program.shown(QString::fromLatin1(name), QStringLiteral("push button"), 30), name);
+        // Some seconds on: a late answer of the Secret Service reaches nothing gone.
+        QTest::qWait(2000);
+        QCOMPARE(program.process.state(), QProcess::Running);
 
-    void documentHoldsEverything() {
-        QVERIFY(m_program.exitFromTray());
-        const auto document = storedDocument(m_program);
+        QVERIFY(program.exitFromTray());
+        const auto document = storedDocument(program);
         QCOMPARE(profileNames(document), QStringList({"Meanwhile", "Stored one", "Stored two"}));
         QCOMPARE(document.value("_enabledMixed", true), false);
+        QCOMPARE(program.qmlWarnings(), QStringList());
     }
-
-    void noQmlWarnings() { QCOMPARE(m_program.qmlWarnings(), QStringList()); }
 };
 
 QTEST_GUILESS_MAIN(SlowStartEndToEndTest)

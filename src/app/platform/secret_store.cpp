@@ -44,12 +44,18 @@ bool writeFallback(const QString &secret) {
                                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Runs a job and waits for it; false when it did not finish in time.
+// Runs a job and waits for it; false when it did not finish in time. The caller
+// deletes a job that finished; one that did not is left to delete itself once it
+// does, because the Secret Service's late answer still goes to it.
 QCoro::Task<bool> runJob(QKeychain::Job *job) {
     job->setAutoDelete(false);
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
-    co_return finished.has_value();
+    if (!finished) {
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace
@@ -76,7 +82,8 @@ QCoro::Task<std::optional<QString>> SecretStore::read() {
                       << (done ? job->errorString() : "time-out");
         result = readFallback();
     }
-    job->deleteLater();
+    if (done)
+        job->deleteLater();
     co_return result;
 }
 
@@ -87,7 +94,8 @@ QCoro::Task<bool> SecretStore::write(QString secret) {
     const bool done = co_await runJob(job);
     const bool stored = done && job->error() == QKeychain::NoError;
     const QString why = done ? job->errorString() : QStringLiteral("time-out");
-    job->deleteLater();
+    if (done)
+        job->deleteLater();
     if (stored) {
         // The credential store holds it now; no copy stays in a file.
         QFile::remove(fallbackFile());

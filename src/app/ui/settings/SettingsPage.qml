@@ -78,6 +78,9 @@ Page {
             }
             LanguageRow {}
             ThemeRow {}
+            CoreSettingsGroup {
+                Layout.fillWidth: true
+            }
             SettingRow {
                 objectName: "startAtLoginRow"
                 symbol: "power_settings_new"
@@ -95,9 +98,6 @@ Page {
                     Layout.preferredWidth: 100
                     onToggled: SettingsBackend.startAtLogin = checked
                 }
-            }
-            CoreSettingsGroup {
-                Layout.fillWidth: true
             }
             // Without a tray, the tray's Exit has to be reachable from the window.
             SettingRow {
