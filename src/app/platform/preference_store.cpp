@@ -3,6 +3,7 @@
 #include "base/logger.h"
 #include "platform/app_paths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 
@@ -57,9 +58,14 @@ PreferenceStore::PreferenceStore(const QString &file)
             m_writer->setAtomicSyncRequired(true);
         },
         Qt::BlockingQueuedConnection);
+    // The last writes are waited for while the application still lives: once it is
+    // gone (a program that returns from main at once), a write queued to the writer
+    // thread may never run, and the wait at exit would never end.
+    qAddPostRoutine(&PreferenceStore::finishWrites);
 }
 
 PreferenceStore::~PreferenceStore() {
+    qRemovePostRoutine(&PreferenceStore::finishWrites);
     waitForWrites();
     QMetaObject::invokeMethod(
         m_writerContext.get(), [this] { m_writer.reset(); }, Qt::BlockingQueuedConnection);
