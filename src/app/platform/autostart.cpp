@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace ardo::autostart {
 
 QString entryPath() {
@@ -23,10 +25,7 @@ QString execLine(const QString &program) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     QString arg = program;
     arg.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    bool quote = false;
-    for (const QChar c : arg)
-        quote = quote || reserved.contains(c);
-    if (quote) {
+    if (std::any_of(arg.cbegin(), arg.cend(), [](QChar c) { return reserved.contains(c); })) {
         QString quoted;
         for (const QChar c : arg) {
             if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||

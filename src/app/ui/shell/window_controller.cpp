@@ -34,20 +34,13 @@ void WindowController::attach(QQuickWindow *window) {
     window->setPersistentGraphics(false);
     window->setPersistentSceneGraph(false);
     connect(window, &QWindow::visibleChanged, this, &WindowController::followWindowState);
-    // While the window is shown the tray is asked now and then, so that Exit in the
-    // window follows a panel that starts or ends; hidden, nothing is polled.
-    m_trayCheck = new QTimer(this);
-    m_trayCheck->setInterval(5000);
-    connect(m_trayCheck, &QTimer::timeout, this, &WindowController::checkTray);
+    // The tray is asked again whenever the window is shown (and at every close), so
+    // that Exit in the window follows a panel that started or ended; nothing is polled.
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible) {
-            // Not within this call: it may come from the panel itself (an activation),
-            // which waits for its answer while the tray check may ask it.
+        // Not within this call: it may come from the panel itself (an activation),
+        // which waits for its answer while the tray check may ask it.
+        if (visible)
             QTimer::singleShot(0, this, &WindowController::checkTray);
-            m_trayCheck->start();
-        } else {
-            m_trayCheck->stop();
-        }
     });
     checkTray();
     connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);

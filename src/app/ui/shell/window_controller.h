@@ -10,7 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
-class QTimer;
 class QWindow;
 class QQmlEngine;
 class QJSEngine;
@@ -61,7 +60,6 @@ private:
     // its Qt Quick part is gone, and the guard must not downcast then.
     QPointer<QWindow> m_window;
     bool m_trayAvailable = true;
-    QTimer *m_trayCheck = nullptr;
 };
 
 } // namespace ardo
