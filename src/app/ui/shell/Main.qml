@@ -116,4 +116,10 @@ ApplicationWindow {
     ConfirmOrderDialog {
         question: GlobalProvider.userAPI.confirmQuestion
     }
+
+    // Over pages and notices, under the dialogs (which are popups on their own layer).
+    ResizeEdges {
+        anchors.fill: parent
+        z: 1
+    }
 }

@@ -118,6 +118,11 @@ void WindowController::startMove() {
         m_window->startSystemMove();
 }
 
+void WindowController::startResize(int edges) {
+    if (m_window)
+        m_window->startSystemResize(Qt::Edges::fromInt(edges));
+}
+
 void WindowController::minimize() {
     if (m_window)
         m_window->showMinimized();

@@ -32,6 +32,9 @@ public:
     Q_INVOKABLE void hideWindow();
     // The title strip's controls of the frameless window.
     Q_INVOKABLE void startMove();
+    // A press on an edge or corner (Qt::Edges as an int): the window manager takes the
+    // drag and resizes, as for a decorated window.
+    Q_INVOKABLE void startResize(int edges);
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximized();
     // The close button and the window manager's close: to the tray where there is one,
