@@ -3,7 +3,7 @@
 // review. A tool for the test tree, not a test and not part of the program.
 //
 //   ardo_screenshots OUTDIR [--pages dashboard,nodes] [--languages en_US]
-//                           [--themes light] [--widths 900,1600]
+//                           [--themes light] [--widths 900,1600] [--height 500]
 //
 // Run it under a virtual display (scripts/screenshots does).
 #include "platform/app_paths.h"
@@ -63,7 +63,7 @@ void showEditor(Editor editor) {
         e->openEdit(QStringLiteral("fixture-paid"));
 }
 
-constexpr int kHeight = 800;
+constexpr int kDefaultHeight = 800;
 // The layout animation after a width change runs 1000 ms; a theme change 200 ms.
 constexpr int kAfterResizeMs = 1300;
 constexpr int kAfterChangeMs = 400;
@@ -72,6 +72,7 @@ struct Plan {
     QString outDir;
     QStringList pages, languages, themes;
     QList<int> widths;
+    int height = kDefaultHeight;
 };
 
 // Resumes a waiting coroutine at each frame the window draws. frameSwapped comes from
@@ -139,7 +140,7 @@ QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
     int saved = 0;
     for (const int width : plan.widths) {
         window->setWidth(width);
-        window->setHeight(kHeight);
+        window->setHeight(plan.height);
         bool resized = true;
         for (const QString &language : plan.languages) {
             store->setLanguage(language);
@@ -155,9 +156,13 @@ QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
                     showEditor(page.editor);
                     co_await settle(&frames, resized ? kAfterResizeMs : kAfterChangeMs);
                     resized = false;
-                    const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
-                                             .arg(plan.outDir, QLatin1String(page.name), language, theme)
-                                             .arg(width);
+                    // Other heights than the usual one are named by both sides.
+                    const QString size = plan.height == kDefaultHeight
+                                             ? QString::number(width)
+                                             : QStringLiteral("%1x%2").arg(width).arg(plan.height);
+                    const QString file =
+                        QStringLiteral("%1/%2-%3-%4-%5.png")
+                            .arg(plan.outDir, QLatin1String(page.name), language, theme, size);
                     const QImage image = window->grabWindow();
                     if (image.isNull() || !image.save(file)) {
                         std::fprintf(stderr, "screenshots: could not save %s\n", qPrintable(file));
@@ -197,6 +202,8 @@ int main(int argc, char *argv[]) {
     const auto languagesOpt = option("languages", "en_US,zh_CN,zh_HK");
     const auto themesOpt = option("themes", "light,dark");
     const auto widthsOpt = option("widths", "900,1200,1600");
+    parser.addOption({QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("pixels"),
+                      QString::number(kDefaultHeight)});
     parser.addHelpOption();
     parser.process(app);
 
@@ -208,11 +215,18 @@ int main(int argc, char *argv[]) {
     for (const QString &w : listOption(parser, widthsOpt)) {
         bool ok = false;
         const int width = w.toInt(&ok);
-        if (!ok || width < 400 || width > 4096) {
+        if (!ok || width < 520 || width > 4096) {
             std::fprintf(stderr, "screenshots: bad width \"%s\"\n", qPrintable(w));
             return 2;
         }
         plan.widths.append(width);
+    }
+    bool heightOk = false;
+    plan.height = parser.value(QStringLiteral("height")).toInt(&heightOk);
+    if (!heightOk || plan.height < 300 || plan.height > 4096) {
+        std::fprintf(stderr, "screenshots: bad height \"%s\"\n",
+                     qPrintable(parser.value(QStringLiteral("height"))));
+        return 2;
     }
     for (const QString &t : plan.themes) {
         if (t != QLatin1String("light") && t != QLatin1String("dark")) {

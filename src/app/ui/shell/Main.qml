@@ -15,8 +15,10 @@ ApplicationWindow {
 
     width: 1100
     height: 720
-    minimumWidth: 400
-    minimumHeight: 500
+    // The smallest size at which every page still fits, in the bottom-bar layout, in
+    // each language (below 520 the home page's cards are cut at the side).
+    minimumWidth: 520
+    minimumHeight: 560
     flags: Qt.Window | Qt.FramelessWindowHint
     title: L10n.appTitle
     color: Colors.surface
