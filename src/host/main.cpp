@@ -2,6 +2,7 @@
 // channel and the platform services, then hands over to the library's entry point.
 #include "linux/native_channel_handler.h"
 
+#include "platform/activation_token.h"
 #include "platform/method_channel.h"
 #include "platform/single_instance.h"
 #include "ui/shell/startup.h"
@@ -18,7 +19,7 @@ int main(int argc, char *argv[]) {
 
     const QStringList arguments = QApplication::arguments().mid(1);
     ardo::SingleInstance instance(ardo::singleInstanceName());
-    if (!instance.claim(arguments))
+    if (!instance.claim(ardo::activation::withLaunchToken(arguments)))
         return 0; // the running instance took the arguments and shows its window
 
     // The channel exists before the library starts, so its first request is answered.

@@ -12,3 +12,5 @@ set_tests_properties(test_secret_store_without_service PROPERTIES SKIP_REGULAR_E
 ardo_add_test(test_app_paths SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_paths.cpp)
 # Start at login: the autostart entry.
 ardo_add_test(test_autostart SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_autostart.cpp)
+# The launcher's activation token that a second launch hands over.
+ardo_add_test(test_activation_token SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_activation_token.cpp)

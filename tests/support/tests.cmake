@@ -37,3 +37,21 @@ set_target_properties(ardo_virtual_pointer PROPERTIES C_STANDARD 11 C_STANDARD_R
 target_include_directories(ardo_virtual_pointer PRIVATE ${vp_gen})
 target_compile_options(ardo_virtual_pointer PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(ardo_virtual_pointer PRIVATE PkgConfig::WAYLAND_CLIENT)
+
+# ardo_activation_token: an xdg-activation token from the compositor, as a launcher
+# gets one for the program it starts.
+pkg_get_variable(WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
+set(xa_xml ${WAYLAND_PROTOCOLS}/staging/xdg-activation/xdg-activation-v1.xml)
+add_custom_command(
+    OUTPUT ${vp_gen}/xdg-activation-v1-client-protocol.h ${vp_gen}/xdg-activation-v1-protocol.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vp_gen}
+    COMMAND ${WAYLAND_SCANNER} client-header ${xa_xml} ${vp_gen}/xdg-activation-v1-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${xa_xml} ${vp_gen}/xdg-activation-v1-protocol.c
+    DEPENDS ${xa_xml}
+    VERBATIM)
+add_executable(ardo_activation_token ${CMAKE_CURRENT_LIST_DIR}/wayland/activation_token.c
+    ${vp_gen}/xdg-activation-v1-protocol.c ${vp_gen}/xdg-activation-v1-client-protocol.h)
+set_target_properties(ardo_activation_token PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_include_directories(ardo_activation_token PRIVATE ${vp_gen})
+target_compile_options(ardo_activation_token PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(ardo_activation_token PRIVATE PkgConfig::WAYLAND_CLIENT)

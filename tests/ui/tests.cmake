@@ -42,9 +42,15 @@ add_test(NAME test_resize_wayland
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_resize.py -v)
 set_tests_properties(test_resize_x11 test_resize_wayland PROPERTIES TIMEOUT 180
     ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_VIRTUAL_POINTER=$<TARGET_FILE:ardo_virtual_pointer>")
+# A second launch under Wayland brings the window forward with the launcher's token.
+add_test(NAME test_second_launch_wayland
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_second_launch.py -v)
+set_tests_properties(test_second_launch_wayland PROPERTIES TIMEOUT 150 ENVIRONMENT
+    "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>;ARDO_ACTIVATION_TOKEN=$<TARGET_FILE:ardo_activation_token>")
 # A skipped Python case is a skip of the whole entry, not a pass.
 set_tests_properties(test_accessible_window test_navigation_x11 test_navigation_wayland test_tray_x11
-    test_tray_wayland test_resize_x11 test_resize_wayland PROPERTIES SKIP_REGULAR_EXPRESSION "skipped=")
+    test_tray_wayland test_resize_x11 test_resize_wayland test_second_launch_wayland
+    PROPERTIES SKIP_REGULAR_EXPRESSION "skipped=")
 # The shop over a bootstrap index and backend on loopback.
 ardo_add_test(test_subscription_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_page.cpp
     LIBS Qt6::Quick)

@@ -1,4 +1,5 @@
 target_sources(App PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/activation_token.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_paths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/autostart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp

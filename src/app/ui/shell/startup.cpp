@@ -2,6 +2,7 @@
 
 #include "base/logger.h"
 #include "base/types.h"
+#include "platform/activation_token.h"
 #include "platform/app_paths.h"
 #include "platform/autostart.h"
 #include "platform/preference_store.h"
@@ -43,6 +44,7 @@ void receiveLaunches(SingleInstance &instance, QObject *context) {
                      [](const QString &url) { importSubscriptionLink(url); });
     // A later launch brings the window back and hands over its arguments.
     QObject::connect(&instance, &SingleInstance::argumentsReceived, context, [](const QStringList &args) {
+        activation::useForNextActivation(activation::tokenIn(args));
         WindowController::instance()->showWindow();
         WindowController::instance()->receiveArguments(args);
     });
