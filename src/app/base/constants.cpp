@@ -1,5 +1,7 @@
 #include "base/constants.h"
 
+#include "base/kept_until_exit.h"
+
 #include <QCoroTimer>
 #include <QTimer>
 
@@ -33,6 +35,7 @@ void setDirectInboundInUse(bool inUse) {
 }
 
 QCoro::Task<> delay() {
+    co_await KeptUntilExit{};
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(g_delay);

@@ -1,6 +1,7 @@
 #include "core/core_handler.h"
 
 #include "base/constants.h"
+#include "base/kept_until_exit.h"
 #include "base/logger.h"
 #include "core/app_lifecycle.h"
 #include "core/runner/assets.h"
@@ -52,6 +53,9 @@ QCoro::Task<Result<int>> CoreHandler::init(int port, QString secret) {
 }
 
 QCoro::Task<> CoreHandler::coreLoop() {
+    // Polls for the life of the process, so it is still waiting (on its timer or on a
+    // request to the core) when the process ends.
+    co_await KeptUntilExit{};
     const auto alive = m_alive;
     while (*alive) {
         if (appLifecycleState() == AppLifecycleState::resumed) {

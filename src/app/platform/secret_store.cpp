@@ -1,5 +1,6 @@
 #include "platform/secret_store.h"
 
+#include "base/kept_until_exit.h"
 #include "base/logger.h"
 #include "platform/app_paths.h"
 #include "settings/build_settings.h"
@@ -48,11 +49,15 @@ bool writeFallback(const QString &secret) {
 // deletes a job that finished; one that did not is left to delete itself once it
 // does, because the Secret Service's late answer still goes to it.
 QCoro::Task<bool> runJob(QKeychain::Job *job) {
+    // A short-lived front-end (ardoctl) may end while the Secret Service is still busy.
+    co_await KeptUntilExit{};
     job->setAutoDelete(false);
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
     if (!finished) {
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        // Until its answer comes, or until exit when none does.
+        markKeptUntilExit(job);
         co_return false;
     }
     co_return true;

@@ -1,6 +1,7 @@
 #include "linux/tunnel_connection.h"
 
 #include "base/json_members.h"
+#include "base/kept_until_exit.h"
 #include "base/logger.h"
 #include "base/simple_mutex.h"
 #include "linux/desktop_proxy.h"
@@ -512,6 +513,8 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
 }
 
 QCoro::Task<> TunnelConnection::probeControlApi(quint64 generation, QString controller, QString secret) {
+    // Nobody waits for the probe; a process may end while it still waits for the core.
+    co_await KeptUntilExit{};
     LoopbackClient client;
     const QUrl url(QStringLiteral("http://") + controller + QStringLiteral("/version"));
     while (generation == m_generation && m_status == TunnelStatus::connecting) {
