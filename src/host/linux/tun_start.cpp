@@ -52,7 +52,7 @@ int main(int argc, char *argv[]) {
 
     // The user's own groups, as at a login, and the one that may execute the core.
     int count = 64;
-    std::vector<gid_t> groups(std::size_t(count));
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
     while (getgrouplist(user->pw_name, gid, groups.data(), &count) < 0)
         groups.resize(std::size_t(count));
     groups.resize(std::size_t(count));
