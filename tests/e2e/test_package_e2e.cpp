@@ -52,6 +52,7 @@ class PackageE2eTest : public TunWorld {
     Q_OBJECT
     QStringList m_installed; // the package's files (not folders), as dpkg lists them
     bool m_groupExisted = false;
+    bool m_installing = false; // from the first apt call on, the clean-up purges
 
 private Q_SLOTS:
     void initTestCase() {
@@ -69,6 +70,7 @@ private Q_SLOTS:
         QVERIFY2(cpack.code == 0, cpack.output.constData());
         const QStringList debs = QDir(m_dir.path()).entryList({QStringLiteral("ardo-vpn_*.deb")});
         QCOMPARE(debs.size(), 1);
+        m_installing = true;
         const Run install = run(QStringLiteral("apt-get"),
                                 {"install", "-y", "--no-install-recommends", m_dir.filePath(debs.first())});
         QVERIFY2(install.code == 0, install.output.constData());
@@ -83,8 +85,9 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         tearDownWorld();
-        if (packageInstalled())
-            run(QStringLiteral("apt-get"), {"purge", "-y", kPackage});
+        if (!m_installing)
+            return;
+        run(QStringLiteral("apt-get"), {"purge", "-y", kPackage}); // nothing when purged already
         // The package leaves its system group behind by design; the test leaves the
         // machine as it found it.
         if (!m_groupExisted && ::getgrnam(kPackage))
@@ -155,6 +158,33 @@ private Q_SLOTS:
         for (const char *library :
              {"libc6", "libqt6core6", "libqt6quick6", "libssl3", "libyaml-cpp0.7", "libcap2-bin"})
             QVERIFY2(depends.output.contains(library), depends.output.constData());
+    }
+
+    // A subscription link opened from the browser: xdg-open finds the menu entry by the
+    // link's scheme and starts the installed program with the link. A stand-in bound
+    // over /usr/bin/Ardo_VPN in a private mount namespace records what it was given.
+    void linkFromTheBrowserReachesTheProgram() {
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("arguments"));
+        const QString standIn = dir.filePath(QStringLiteral("Ardo_VPN"));
+        QFile script(standIn);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1.part\"\nmv \"%1.part\" \"%1\"\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::Permissions(0x7555)));
+        const QString link =
+            QStringLiteral("clash://install-config?url=http%3A%2F%2F127.0.0.1%3A9%2Fsub%3Ft%3D1#Home");
+        const Run open =
+            run(QStringLiteral("unshare"),
+                {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                 "mount --bind \"$1\" /usr/bin/Ardo_VPN && exec xdg-open \"$2\"", "sh", standIn, link});
+        QVERIFY2(open.code == 0, open.output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QFile arguments(record);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(arguments.readAll(), link.toUtf8() + '\n');
     }
 
     // A member of the group: the core's file capability, no pkexec involved.
