@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         const Run depends = run(QStringLiteral("dpkg-query"), {"-W", "-f=${Depends}", kPackage});
         for (const char *library :
-             {"libc6", "libqt6core6", "libqt6quick6", "libssl3", "libyaml-cpp0.7", "libcap2-bin"})
+             {"libc6", "libqt6core6", "libqt6quick6", "libssl3", "libyaml-0-2", "libcap2-bin"})
             QVERIFY2(depends.output.contains(library), depends.output.constData());
     }
 

@@ -54,8 +54,8 @@ const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevi
 
 QString noPrivilegeText() {
     return QStringLiteral("TUN needs the CAP_NET_ADMIN capability, which the core would not have: turn TUN "
-                          "off, run Ardo-VPN with that capability, or install pkexec (polkit) so that the "
-                          "system can grant it");
+                          "off, run Ardo-VPN with that capability, join the ardo-vpn group of the installed "
+                          "package, or install pkexec (polkit) so that the system can grant it");
 }
 
 QString systemProxyNotice() {
