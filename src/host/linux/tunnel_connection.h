@@ -8,7 +8,7 @@
 // - Privilege: a TUN inbound needs CAP_NET_ADMIN. When the core would get it by
 //   itself it is started directly: the host runs as root or holds it as an ambient
 //   capability, or the core carries it as a file capability this user may execute
-//   (the installed package: members of the ardo-vpn group, see settings/core_path.h).
+//   (the installed package: members of the ardo-vpn group, settings/install_layout.h).
 //   Otherwise, when the installed tunnel profile allows it, the core is started
 //   through /usr/bin/pkexec, so the system's own authorisation (polkit) asks the user
 //   and the core runs as the user with only CAP_NET_ADMIN added: an installed program
