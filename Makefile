@@ -4,7 +4,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test sanitize lint format bench fuzz screenshots
+.PHONY: all setup configure build run test package sanitize lint format bench fuzz screenshots
 
 all: build
 
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	@bash scripts/test $(BUILD)
+
+# A Debian package in $(BUILD) (README.md, "Install").
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize:

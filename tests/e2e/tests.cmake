@@ -13,6 +13,15 @@ target_compile_options(pkexec_standin PRIVATE -fno-sanitize=all)
 target_link_options(pkexec_standin PRIVATE -fno-sanitize=all)
 target_link_libraries(pkexec_standin PRIVATE ardo_warnings)
 add_dependencies(test_tun_e2e pkexec_standin ardoctl)
+# The Debian package built from this tree, installed with apt, TUN from the installed
+# ardoctl as a member of its group and as anyone else, then purged. It changes what
+# the whole machine sees (/usr, the desktop database): alone.
+ardo_add_test(test_package_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_package_e2e.cpp LIBS ArdoHost SERIAL)
+target_compile_definitions(test_package_e2e PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>"
+    ARDO_DNS_LOGGER="${PROJECT_SOURCE_DIR}/tests/support/dns_logger.py"
+    PKEXEC_STANDIN="$<TARGET_FILE:pkexec_standin>" ARDO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(test_package_e2e pkexec_standin ardoctl Ardo_VPN tun-start package_icons)
+set_tests_properties(test_package_e2e PROPERTIES RUN_SERIAL TRUE)
 ardo_add_test(test_ardoctl_connect SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ardoctl_connect.cpp LIBS ArdoHost SERIAL)
 target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_FILE:ardoctl>")
 ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost Qt6::Quick

@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 132);
+        QCOMPARE(kMessageCount, 133);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 63);
-        QCOMPARE(hkOverrides, 102);
+        QCOMPARE(twOverrides, 64);
+        QCOMPARE(hkOverrides, 103);
     }
 
     void variantTexts_data() {

@@ -149,6 +149,7 @@ class L10n : public QObject {
     Q_PROPERTY(QString listSeparator READ get_listSeparator NOTIFY languageChanged)
     Q_PROPERTY(QString startAtLogin READ get_startAtLogin NOTIFY languageChanged)
     Q_PROPERTY(QString startAtLoginFailed READ get_startAtLoginFailed NOTIFY languageChanged)
+    Q_PROPERTY(QString tunCoreReplaceable READ get_tunCoreReplaceable NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -289,6 +290,7 @@ public:
     QString get_listSeparator() const { return appLocalizations().listSeparator(); }
     QString get_startAtLogin() const { return appLocalizations().startAtLogin(); }
     QString get_startAtLoginFailed() const { return appLocalizations().startAtLoginFailed(); }
+    QString get_tunCoreReplaceable() const { return appLocalizations().tunCoreReplaceable(); }
 
 Q_SIGNALS:
     void languageChanged();

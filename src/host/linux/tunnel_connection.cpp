@@ -4,6 +4,7 @@
 #include "base/kept_until_exit.h"
 #include "base/logger.h"
 #include "base/simple_mutex.h"
+#include "l10n/app_localizations.h"
 #include "linux/desktop_proxy.h"
 #include "linux/elevated_core.h"
 #include "net/loopback_client.h"
@@ -47,13 +48,15 @@ namespace {
 constexpr qsizetype kTailBound = qsizetype(16) * 1024;
 constexpr auto kProbeInterval = 10ms;
 constexpr int kCapNetAdmin = 12;
+constexpr char kPkexec[] = "/usr/bin/pkexec";
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString noPrivilegeText() {
     return QStringLiteral("TUN needs the CAP_NET_ADMIN capability, which the core would not have: turn TUN "
-                          "off, run Ardo-VPN with that capability, or install pkexec (polkit) so that the "
-                          "system can grant it");
+                          "off, run Ardo-VPN with that capability, join the ardo-vpn group of the installed "
+                          "package, or install pkexec (polkit) so that the system can grant it");
 }
 
 QString systemProxyNotice() {
@@ -204,8 +207,9 @@ bool childGetsNetAdmin() {
 }
 
 bool pkexecUsable() {
-    return !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+    // Absolute paths: a program found on PATH could be anyone's.
+    const char *elevated = settings::installed() ? settings::kInstalledTunStart : kSetpriv;
+    return ::access(kPkexec, X_OK) == 0 && ::access(elevated, X_OK) == 0;
 }
 
 bool systemProxyUsable(const QProcessEnvironment &env) {
@@ -396,11 +400,24 @@ QCoro::Task<> TunnelConnection::startTunnel(QVariantMap options, Authorisation a
     ojson config = ojson::parse(text.toStdString(), nullptr, false);
     const bool parsed = !config.is_discarded() && config.is_object();
 
-    bool viaPkexec = false;
-    if (parsed && core_launch::needsTun(config) && !core_launch::childGetsNetAdmin()) {
+    const bool tunWithoutRights = parsed && core_launch::needsTun(config) &&
+                                  !core_launch::childGetsNetAdmin() &&
+                                  !core_launch::fileCapabilityGrantsNetAdmin(corePath);
+    const bool notRunnable =
+        settings::installed() && ::access(QFile::encodeName(corePath).constData(), X_OK) != 0;
+    const bool viaPkexec = tunWithoutRights || notRunnable;
+    if (viaPkexec) {
+        QStringList elevated{corePath};
+        if (settings::installed())
+            elevated << QString::fromLatin1(settings::kInstalledTunStart);
+        for (const QString &program : elevated) {
+            if (const QString weak = core_launch::replaceableBy(program); !weak.isEmpty()) {
+                logWarning() << "not elevated: an account other than root could replace" << weak;
+                throw TunnelError(appLocalizations().tunCoreReplaceable().arg(program).toStdString());
+            }
+        }
         if (authorisation != Authorisation::pkexec || !core_launch::pkexecUsable())
             throw TunnelError(noPrivilegeText().toStdString());
-        viaPkexec = true;
     }
 
     bool proxyDropped = false;
@@ -460,21 +477,24 @@ QCoro::Task<bool> TunnelConnection::launch(QByteArray config, bool viaPkexec) {
     QStringList args = coreArgs;
     m_viaPkexec = viaPkexec;
     if (viaPkexec) {
-        if (core_launch::userCanReplace(core))
-            logWarning() << "the core to be run with CAP_NET_ADMIN is writable by this user:" << core;
-        // pkexec asks the system (polkit) and runs setpriv as root, which returns to
-        // this user with CAP_NET_ADMIN as its only addition before running the core.
-        program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-        args = QStringList{QStandardPaths::findExecutable(QStringLiteral("setpriv")),
-                           QStringLiteral("--reuid=%1").arg(getuid()),
-                           QStringLiteral("--regid=%1").arg(getgid()),
-                           QStringLiteral("--init-groups"),
-                           QStringLiteral("--inh-caps=+net_admin"),
-                           QStringLiteral("--ambient-caps=+net_admin"),
-                           QStringLiteral("--pdeathsig=TERM"),
-                           QStringLiteral("--"),
-                           core} +
-               coreArgs;
+        program = QString::fromLatin1(kPkexec);
+        if (settings::installed()) {
+            // The helper adds only what is fixed: the installed core and these arguments.
+            args = QStringList{QString::fromLatin1(settings::kInstalledTunStart), dir};
+        } else {
+            // pkexec asks the system (polkit) and runs setpriv as root, which returns to
+            // this user with CAP_NET_ADMIN as its only addition before running the core.
+            args = QStringList{QString::fromLatin1(kSetpriv),
+                               QStringLiteral("--reuid=%1").arg(getuid()),
+                               QStringLiteral("--regid=%1").arg(getgid()),
+                               QStringLiteral("--init-groups"),
+                               QStringLiteral("--inh-caps=+net_admin"),
+                               QStringLiteral("--ambient-caps=+net_admin"),
+                               QStringLiteral("--pdeathsig=TERM"),
+                               QStringLiteral("--"),
+                               core} +
+                   coreArgs;
+        }
     }
 
     m_tail.clear();

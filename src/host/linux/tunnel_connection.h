@@ -5,13 +5,21 @@
 // Decisions kept here so that every caller sees the same behaviour:
 // - Configuration hand-over: the text goes to the core on its standard input
 //   ("run -c stdin"); it never touches the disk and no other process can read it.
-// - Privilege: a TUN inbound needs CAP_NET_ADMIN. When the core would inherit it
-//   (the host runs as root, or holds it as an ambient capability) the core is started
-//   directly. Otherwise, when the installed tunnel profile allows it, the core is
-//   started through pkexec and setpriv, so the system's own authorisation (polkit)
-//   asks the user and the core runs as the user with only CAP_NET_ADMIN added. No
-//   setuid binary, no file capabilities, no password ever passes through the app.
-//   Without either, a start with TUN is refused with a clear message.
+// - Privilege: a TUN inbound needs CAP_NET_ADMIN. When the core would get it by
+//   itself it is started directly: the host runs as root or holds it as an ambient
+//   capability, or the core carries it as a file capability this user may execute
+//   (the installed package: members of the ardo-vpn group, settings/install_layout.h).
+//   Otherwise, when the installed tunnel profile allows it, the core is started
+//   through /usr/bin/pkexec, so the system's own authorisation (polkit) asks the user
+//   and the core runs as the user with only CAP_NET_ADMIN added: an installed program
+//   has pkexec run its fixed helper (/usr/lib/ardo-vpn/tun-start, the one program the
+//   package's polkit action names), a build tree has it run /usr/bin/setpriv. A core
+//   that an account other than root could replace is never elevated (replaceableBy).
+//   Without any of these, a start with TUN is refused with a clear message. An
+//   installed core this user may not execute (outside the group) is always started
+//   through the helper. The kernel clears the parent-death signal when it runs a
+//   program with file capabilities, so such a core outlives a crashed front-end until
+//   the next start ends it (see "No orphan").
 // - System proxy: the core's set_system_proxy needs gsettings or kwriteconfig and
 //   refuses to run as root without SUDO_USER. Where it cannot work it is dropped from
 //   the mixed inbound before the start (and once more after a start that failed on
@@ -120,7 +128,8 @@ QString fatalText(const QByteArray &output);
 bool needsTun(const nlohmann::ordered_json &config);
 // True when a child started now would hold CAP_NET_ADMIN.
 bool childGetsNetAdmin();
-// True when pkexec and setpriv are installed, so that a start can ask the system to
+// True when /usr/bin/pkexec and what it is to run (the installed helper, or
+// /usr/bin/setpriv for a build tree) exist, so that a start can ask the system to
 // grant the core CAP_NET_ADMIN.
 bool pkexecUsable();
 // True when the core's set_system_proxy can work in this environment.
