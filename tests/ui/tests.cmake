@@ -9,48 +9,45 @@ ardo_add_test(test_theme SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_theme.cpp LIBS Q
 # Grey text smoothing: colour in a text run would then come from the font alone.
 ardo_add_test(test_emoji_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_emoji_text.cpp LIBS Qt6::Quick
     ENV QSG_DISTANCEFIELD_ANTIALIASING=gray)
-# The real program read and pressed through AT-SPI, in a session of its own (its own
-# bus, which starts the accessibility bus launcher and ends it with the test, Secret
-# Service, virtual display and throw-away folders).
-add_test(NAME test_accessible_window
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session
-        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_accessible_window.py -v)
-set_tests_properties(test_accessible_window PROPERTIES TIMEOUT 180 ENVIRONMENT
-    "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")
+# A Python window test of the real program, once per desktop: "x11" in a session of
+# its own (its own bus, which starts the accessibility bus launcher and ends it with
+# the test, Secret Service, virtual display and throw-away folders), "wayland" in the
+# headless Wayland desktop. ENV adds to ARDO_PROGRAM. A skipped Python case is a skip
+# of the whole entry, not a pass.
+function(ardo_add_window_test name script)
+    cmake_parse_arguments(arg "" "TIMEOUT" "DESKTOPS;ENV" ${ARGN})
+    foreach(desktop IN LISTS arg_DESKTOPS)
+        # One desktop only under X11: the entry keeps the plain name.
+        set(test ${name}_${desktop})
+        if(arg_DESKTOPS STREQUAL "x11")
+            set(test ${name})
+        endif()
+        set(session isolated-session)
+        if(desktop STREQUAL "wayland")
+            set(session wayland-session)
+        endif()
+        add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/${session}
+            /usr/bin/python3 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script} -v)
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${arg_TIMEOUT} SKIP_REGULAR_EXPRESSION "skipped="
+            ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;${arg_ENV}")
+    endforeach()
+endfunction()
+
+# The real program read and pressed through AT-SPI.
+ardo_add_window_test(test_accessible_window test_accessible_window.py DESKTOPS x11 TIMEOUT 180
+    ENV "ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>")
 # The shipped program reaches every page at every width, over X11 with pointer clicks
 # and in a headless Wayland desktop through the accessible actions.
-add_test(NAME test_navigation_x11
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session
-        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_navigation.py -v)
-add_test(NAME test_navigation_wayland
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session
-        /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_navigation.py -v)
-set_tests_properties(test_navigation_x11 test_navigation_wayland PROPERTIES TIMEOUT 300
-    ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>")
+ardo_add_window_test(test_navigation test_navigation.py DESKTOPS x11 wayland TIMEOUT 300)
 # The tray through a stand-in panel on the session bus, under X11 and Wayland.
-add_test(NAME test_tray_x11
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_tray.py -v)
-add_test(NAME test_tray_wayland
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_tray.py -v)
-set_tests_properties(test_tray_x11 test_tray_wayland PROPERTIES TIMEOUT 180
-    ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>")
+ardo_add_window_test(test_tray test_tray.py DESKTOPS x11 wayland TIMEOUT 180)
 # The frameless window's edges under a window manager: openbox on X11, sway with a
 # virtual pointer under Wayland.
-add_test(NAME test_resize_x11
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/isolated-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_resize.py -v)
-add_test(NAME test_resize_wayland
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_resize.py -v)
-set_tests_properties(test_resize_x11 test_resize_wayland PROPERTIES TIMEOUT 180
-    ENVIRONMENT "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_VIRTUAL_POINTER=$<TARGET_FILE:ardo_virtual_pointer>")
+ardo_add_window_test(test_resize test_resize.py DESKTOPS x11 wayland TIMEOUT 180
+    ENV "ARDO_VIRTUAL_POINTER=$<TARGET_FILE:ardo_virtual_pointer>")
 # A second launch under Wayland brings the window forward with the launcher's token.
-add_test(NAME test_second_launch_wayland
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wayland-session /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_second_launch.py -v)
-set_tests_properties(test_second_launch_wayland PROPERTIES TIMEOUT 150 ENVIRONMENT
-    "ARDO_PROGRAM=$<TARGET_FILE:Ardo_VPN>;ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>;ARDO_ACTIVATION_TOKEN=$<TARGET_FILE:ardo_activation_token>")
-# A skipped Python case is a skip of the whole entry, not a pass.
-set_tests_properties(test_accessible_window test_navigation_x11 test_navigation_wayland test_tray_x11
-    test_tray_wayland test_resize_x11 test_resize_wayland test_second_launch_wayland
-    PROPERTIES SKIP_REGULAR_EXPRESSION "skipped=")
+ardo_add_window_test(test_second_launch test_second_launch.py DESKTOPS wayland TIMEOUT 150
+    ENV "ARDO_ATSPI_TARGET=$<TARGET_FILE:ardo_atspi_target>;ARDO_ACTIVATION_TOKEN=$<TARGET_FILE:ardo_activation_token>")
 # The shop over a bootstrap index and backend on loopback.
 ardo_add_test(test_subscription_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subscription_page.cpp
     LIBS Qt6::Quick)
