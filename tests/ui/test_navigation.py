@@ -39,16 +39,6 @@ HEIGHT = 800
 QML_WARNING = re.compile(r"(qrc:|\.qml:\d+|TypeError|ReferenceError|Unable to assign|QML \w+:)")
 
 
-def extents(obj):
-    """(x, y, width, height) on the screen; all 0 while it has no area (Qt offers no
-    position for an object of empty size, as during the layout's animation)."""
-    try:
-        box = obj.queryComponent().getExtents(atspi_probe.pyatspi.DESKTOP_COORDS)
-    except (NotImplementedError, atspi_probe.GLib.Error):
-        return 0, 0, 0, 0
-    return box.x, box.y, box.width, box.height
-
-
 def resize(program, width):
     if WAYLAND:
         # One tiled window without borders fills the output.
@@ -59,7 +49,7 @@ def resize(program, width):
                                 check=True, capture_output=True, text=True).stdout.split()[-1]
         subprocess.run(["xdotool", "windowmove", window, "0", "0"], check=True)
         subprocess.run(["xdotool", "windowsize", window, str(width), str(HEIGHT)], check=True)
-    return atspi_probe.wait_for(lambda: extents(program.frame())[2] == width, timeout=10)
+    return atspi_probe.wait_for(lambda: atspi_probe.extents(program.frame())[2] == width, timeout=10)
 
 
 def layout_of(frame_box, tab_box):
@@ -75,7 +65,7 @@ def layout_of(frame_box, tab_box):
 def press(obj):
     if WAYLAND:
         return atspi_probe.press(obj)
-    x, y, w, h = extents(obj)
+    x, y, w, h = atspi_probe.extents(obj)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
     return True
 
@@ -90,14 +80,14 @@ class NavigationTest(ProgramTestCase):
                     # The layout settles in an animation after a resize: wait for the
                     # destination in the place the width calls for.
                     def placed():
-                        frame = extents(program.frame())
+                        frame = atspi_probe.extents(program.frame())
                         for tab in atspi_probe.find_all(program.app, name, "page tab"):
                             # A page is a page tab of the same name too; a destination is small.
-                            box = extents(tab)
+                            box = atspi_probe.extents(tab)
                             if box[3] <= 100 and layout_of(frame, box) == layout:
                                 # Still sliding or growing? A click must land where it stays.
                                 time.sleep(0.2)
-                                return tab if extents(tab) == box else None
+                                return tab if atspi_probe.extents(tab) == box else None
                         return None
                     tab = atspi_probe.wait_for(placed, timeout=10)
                     self.assertIsNotNone(tab, f"no destination {name!r} in the {layout} at {width} px in:\n"

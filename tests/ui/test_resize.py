@@ -6,7 +6,6 @@ on the bottom-right corner both sides, and the navigation moves between the bott
 bar and the rail as the width crosses 1000 px.
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -17,6 +16,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
 from program import Program, main_within, program_path  # noqa: E402
+import sway  # noqa: E402
 
 WHOLE_TEST_SECONDS = 150
 WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
@@ -24,19 +24,11 @@ WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
 OUTPUT = (1700, 1000)
 
 
-def extents(obj):
-    try:
-        box = obj.queryComponent().getExtents(atspi_probe.pyatspi.DESKTOP_COORDS)
-    except (NotImplementedError, atspi_probe.GLib.Error):
-        return 0, 0, 0, 0
-    return box.x, box.y, box.width, box.height
-
-
 def navigation_layout(program):
     """"bar" when Home sits along the bottom, "rail" when it sits on the left."""
-    frame = extents(program.frame())
+    frame = atspi_probe.extents(program.frame())
     for tab in atspi_probe.find_all(program.app, "Home", "page tab"):
-        x, y, w, h = extents(tab)
+        x, y, w, h = atspi_probe.extents(tab)
         if 0 < h <= 100:
             return "bar" if y - frame[1] > frame[3] * 0.75 else "rail"
     return None
@@ -110,15 +102,7 @@ class WaylandDesktop:
         atspi_probe.wait_for(lambda: self.rect()[2:] == (width, height), timeout=10)
 
     def node(self):
-        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], check=True, capture_output=True,
-                                         text=True).stdout)
-        stack = [tree]
-        while stack:
-            n = stack.pop()
-            if n.get("pid") == self.pid:
-                return n
-            stack.extend(n.get("nodes", []) + n.get("floating_nodes", []))
-        return None
+        return sway.view_of(self.pid)
 
     def rect(self):
         r = self.node()["rect"]
@@ -177,11 +161,11 @@ class ResizeTest(unittest.TestCase):
             if atspi_probe.wait_for(lambda: self.settled() and changed(d.rect()), timeout=2):
                 return
         self.fail(f"a drag from {start} to {end} left the window at {d.rect()} (the program's frame: "
-                  f"{extents(self.program.frame())}); the program said:\n{self.program.stderr()}")
+                  f"{atspi_probe.extents(self.program.frame())}); the program said:\n{self.program.stderr()}")
 
     def settled(self):
         """The program's window has the size the window manager gives it."""
-        return extents(self.program.frame())[2:] == self.desktop.rect()[2:]
+        return atspi_probe.extents(self.program.frame())[2:] == self.desktop.rect()[2:]
 
     def wait_for_layout(self, layout):
         found = atspi_probe.wait_for(lambda: navigation_layout(self.program) == layout, timeout=10)

@@ -6,7 +6,6 @@ program, whose window then takes the focus from another window where the composi
 lets it, or asks for attention where the compositor only marks it (sway's default).
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -15,23 +14,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "atspi"))
 import atspi_probe  # noqa: E402
 from program import Program, main_within, program_path  # noqa: E402
+from sway import swaymsg, view_of  # noqa: E402
 
 WHOLE_TEST_SECONDS = 120
-
-
-def swaymsg(*args):
-    return subprocess.run(["swaymsg", *args], check=True, capture_output=True, text=True).stdout
-
-
-def view_of(pid):
-    """The sway view of the process, or None."""
-    stack = [json.loads(swaymsg("-t", "get_tree"))]
-    while stack:
-        n = stack.pop()
-        if n.get("pid") == pid:
-            return n
-        stack.extend(n.get("nodes", []) + n.get("floating_nodes", []))
-    return None
 
 
 def focused(pid):

@@ -116,6 +116,16 @@ def find_all(app, name, role=None, showing_only=True):
     return out
 
 
+def extents(obj):
+    """(x, y, width, height) on the screen; all 0 while it has no area (Qt offers no
+    position for an object of empty size, as during the layout's animation)."""
+    try:
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except (NotImplementedError, GLib.Error):
+        return 0, 0, 0, 0
+    return box.x, box.y, box.width, box.height
+
+
 def wait_for(condition, timeout=10.0):
     """Polls `condition` until it answers something true; that answer, or None."""
     deadline = time.monotonic() + timeout
