@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(connectLabel(),
                  QStringLiteral("00:00:%1").arg(m_store->elapsedSeconds(), 2, 10, QLatin1Char('0')));
         QCOMPARE(MainWindow::accessibleName(m_main.item("connectButton")), connectLabel());
-        QTRY_VERIFY(m_main.shown("destination3"));
+        QTRY_VERIFY(m_main.laidOut("destination3"));
         QVERIFY(m_main.shown("speedGraph"));
         QVERIFY(m_main.item("linksCell")->property("valueText").toString() != QLatin1String("-"));
     }

@@ -27,6 +27,8 @@ target_compile_definitions(test_ardoctl_connect PRIVATE ARDOCTL_PATH="$<TARGET_F
 ardo_add_test(test_bought_plan_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bought_plan_e2e.cpp LIBS ArdoHost Qt6::Quick
     SERIAL)
 ardo_add_test(test_window_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_e2e.cpp LIBS ArdoHost Qt6::Quick SERIAL)
+ardo_add_test(test_connections_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_connections_e2e.cpp LIBS ArdoHost Qt6::Quick
+    SERIAL)
 # Subscription links handed over by a second launch of the real program (and through
 # xdg-open), added through the editor and connected on the real core.
 ardo_add_test(test_link_import_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_link_import_e2e.cpp

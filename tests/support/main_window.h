@@ -51,6 +51,15 @@ public:
         QQuickItem *i = item(name);
         return i && i->isVisible() && i->width() > 0 && i->height() > 0;
     }
+    // Shown and placed by its layout: the navigation makes its destinations anew when
+    // the core starts, all at one spot until the next polish.
+    bool laidOut(const char *name) const {
+        if (!shown(name))
+            return false;
+        QQuickItem *i = item(name);
+        QQuickItem *first = item("destination0");
+        return i == first || !first || i->mapToScene({0, 0}) != first->mapToScene({0, 0});
+    }
     // A real click at the item's centre; false when it is not on screen.
     bool click(const char *name) { return clickItem(window, item(name)); }
     // Closes a notice that waits to be closed (it lies below the page header, over the

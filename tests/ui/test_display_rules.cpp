@@ -198,8 +198,9 @@ private Q_SLOTS:
         }
         QCOMPARE(destinations(false),
                  (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings}));
-        QCOMPARE(destinations(true), (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles,
-                                                      ScreenId::settings, ScreenId::nodes}));
+        QCOMPARE(destinations(true),
+                 (QList<ScreenId>{ScreenId::dashboard, ScreenId::profiles, ScreenId::settings,
+                                  ScreenId::nodes, ScreenId::connections}));
     }
 
     void trayStatus() {

@@ -78,19 +78,29 @@ private Q_SLOTS:
         QTRY_COMPARE(m_store->screenIndex(), 0);
     }
 
-    void nodesOnlyWhileRunning() {
+    void nodesAndConnectionsOnlyWhileRunning_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("nodes") << "destination3"
+                               << "nodesPage";
+        QTest::newRow("connections") << "destination4"
+                                     << "connectionsPage";
+    }
+    void nodesAndConnectionsOnlyWhileRunning() {
+        QFETCH(QString, destination);
+        QFETCH(QString, page);
         resizeTo(1200);
         QTRY_COMPARE_WITH_TIMEOUT(railWidth(), 80.0, 3000);
-        QVERIFY(!m_main.item("destination3"));
+        QVERIFY(!m_main.item(destination));
         m_store->setCoreStatus(CoreStatus::running);
-        QTRY_VERIFY(m_main.shown("destination3"));
-        QVERIFY(m_main.click("destination3"));
-        QTRY_VERIFY(m_main.shown("nodesPage"));
+        QTRY_VERIFY(m_main.laidOut(qPrintable(destination)));
+        QVERIFY(m_main.click(qPrintable(destination)));
+        QTRY_VERIFY(m_main.shown(qPrintable(page)));
         m_store->setCoreStatus(CoreStatus::stopped);
         QCOMPARE(m_store->screenIndex(), 0);
         QTRY_VERIFY(m_main.shown("dashboardPage"));
-        QTRY_VERIFY(!m_main.item("destination3"));
-        QVERIFY(!m_main.item("nodesPage")); // a page not shown does not exist
+        QTRY_VERIFY(!m_main.item(destination));
+        QVERIFY(!m_main.item(page)); // a page not shown does not exist
     }
 
     void stoppedDashboard() {

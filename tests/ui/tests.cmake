@@ -2,6 +2,7 @@
 ardo_add_test(test_order_dialogs SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_order_dialogs.cpp LIBS Qt6::Quick)
 ardo_add_test(test_qml_singletons SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qml_singletons.cpp LIBS Qt6::Quick)
 ardo_add_test(test_display_rules SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_display_rules.cpp)
+ardo_add_test(test_connection_rows SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_connection_rows.cpp)
 ardo_add_test(test_profile_card SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile_card.cpp)
 ardo_add_test(test_main_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp LIBS Qt6::Quick)
 ardo_add_test(test_emoji_runs SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_emoji_runs.cpp)

@@ -25,7 +25,7 @@ Q_ENUM_NS(ClashModeType)
 enum class IPRoute { none, localDNS, remoteDNS };
 Q_ENUM_NS(IPRoute)
 // The window's destinations, in the order of the navigation.
-enum class ScreenId { dashboard, profiles, settings, nodes };
+enum class ScreenId { dashboard, profiles, settings, nodes, connections };
 Q_ENUM_NS(ScreenId)
 
 QString valueName(ErrorType v);

@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace ardo {
 
 ClashApi::ClashApi(int port, const QString &secret, QObject *parent)
@@ -58,6 +60,36 @@ QCoro::Task<Result<QByteArray>> ClashApi::httpPatch(QString path, ojson body) {
     } catch (const std::exception &e) {
         co_return Result<QByteArray>::failure(exceptionText(e), ErrorType::failedToDoHTTP);
     }
+}
+
+QCoro::Task<> ClashApi::httpDelete(QString path) {
+    const LoopbackReply reply = co_await m_client.send(request(path), "DELETE", {}, kMaxBody);
+    if (!reply.answered())
+        throw APPException(reply.timedOut ? QStringLiteral("control API request timed out: ") + path
+                                          : QStringLiteral("control API request failed: ") + reply.error);
+    if (reply.status >= 400)
+        throw APPException(QStringLiteral("control API refused %1 (HTTP %2)").arg(path).arg(reply.status));
+}
+
+bool ClashApi::isConnectionId(const QString &id) {
+    if (id.isEmpty() || id.size() > 64)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') || u == '-';
+    });
+}
+
+QCoro::Task<> ClashApi::closeConnection(QString id) {
+    if (!isConnectionId(id))
+        throw APPException(QStringLiteral("not a connection id"));
+    const QString path = QStringLiteral("/connections/") + id;
+    co_await httpDelete(path);
+}
+
+QCoro::Task<> ClashApi::closeAllConnections() {
+    const QString path = QString::fromLatin1("/connections");
+    co_await httpDelete(path);
 }
 
 ApiJson ClashApi::decodeObject(const QByteArray &body) {
@@ -184,9 +216,11 @@ QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode() {
 
 QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData() {
     try {
-        const TrafficData t = trafficFromConnections(co_await connections());
+        const ApiJson answer = co_await connections();
+        const TrafficData t = trafficFromConnections(answer);
         if (onTrafficUpdated)
             onTrafficUpdated(t);
+        Q_EMIT connectionsRead(&answer);
         co_return Result<TrafficData>::success(t);
     } catch (const std::exception &e) {
         co_return Result<TrafficData>::failure(exceptionText(e), ErrorType::unknow);

@@ -37,6 +37,8 @@ public:
     QCoro::Task<QByteArray> httpGet(QString path, QUrlQuery query = {});
     QCoro::Task<QByteArray> httpPut(QString path, ojson body);
     QCoro::Task<Result<QByteArray>> httpPatch(QString path, ojson body);
+    // Throws APPException on transport failure, time-out or an error status.
+    QCoro::Task<> httpDelete(QString path);
 
     // The answer must be a JSON object whatever the HTTP status; otherwise these throw.
     QCoro::Task<ApiJson> getProxies();
@@ -44,6 +46,11 @@ public:
     QCoro::Task<ApiJson> delay(QString name, bool isGroup = false);
     QCoro::Task<> change(QString name);
     QCoro::Task<Result<bool>> changeMode(ClashModeType mode);
+    // The core closes the connection (an id as it lists them) or every connection. Only
+    // ids as the core makes them (UUIDs: hex digits and dashes) go into the path, where
+    // anything else could name another endpoint; others throw.
+    QCoro::Task<> closeConnection(QString id);
+    QCoro::Task<> closeAllConnections();
 
     // The two polling reads.
     QCoro::Task<Result<QList<NodeItem>>> updateNode();
@@ -52,8 +59,15 @@ public:
     // Told every traffic record that updateTrafficData reads.
     std::function<void(const TrafficData &)> onTrafficUpdated;
 
+Q_SIGNALS:
+    // Each /connections answer that updateTrafficData read, for whoever lists them;
+    // valid only during the emission.
+    void connectionsRead(const ardo::ApiJson *answer);
+
+public:
     // Decoding rules shared with benchmarks and tests.
     static ApiJson decodeObject(const QByteArray &body);
+    static bool isConnectionId(const QString &id);
     static QList<NodeItem> nodesFromProxies(const ApiJson &proxies);
     static TrafficData trafficFromConnections(const ApiJson &connections);
 

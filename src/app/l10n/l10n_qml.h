@@ -40,6 +40,15 @@ class L10n : public QObject {
     Q_PROPERTY(QString useNewestVersion READ get_useNewestVersion NOTIFY languageChanged)
     Q_PROPERTY(QString navHome READ get_navHome NOTIFY languageChanged)
     Q_PROPERTY(QString navNodes READ get_navNodes NOTIFY languageChanged)
+    Q_PROPERTY(QString navConnections READ get_navConnections NOTIFY languageChanged)
+    Q_PROPERTY(QString closeConnection READ get_closeConnection NOTIFY languageChanged)
+    Q_PROPERTY(QString closeAllConnections READ get_closeAllConnections NOTIFY languageChanged)
+    Q_PROPERTY(QString closeAllQuestion READ get_closeAllQuestion NOTIFY languageChanged)
+    Q_PROPERTY(QString filterConnections READ get_filterConnections NOTIFY languageChanged)
+    Q_PROPERTY(QString sortByTraffic READ get_sortByTraffic NOTIFY languageChanged)
+    Q_PROPERTY(QString sortByNewest READ get_sortByNewest NOTIFY languageChanged)
+    Q_PROPERTY(QString noConnections READ get_noConnections NOTIFY languageChanged)
+    Q_PROPERTY(QString connectionsHint READ get_connectionsHint NOTIFY languageChanged)
     Q_PROPERTY(QString navProfiles READ get_navProfiles NOTIFY languageChanged)
     Q_PROPERTY(QString navSettings READ get_navSettings NOTIFY languageChanged)
     Q_PROPERTY(QString theme READ get_theme NOTIFY languageChanged)
@@ -181,6 +190,15 @@ public:
     QString get_useNewestVersion() const { return appLocalizations().useNewestVersion(); }
     QString get_navHome() const { return appLocalizations().navHome(); }
     QString get_navNodes() const { return appLocalizations().navNodes(); }
+    QString get_navConnections() const { return appLocalizations().navConnections(); }
+    QString get_closeConnection() const { return appLocalizations().closeConnection(); }
+    QString get_closeAllConnections() const { return appLocalizations().closeAllConnections(); }
+    QString get_closeAllQuestion() const { return appLocalizations().closeAllQuestion(); }
+    QString get_filterConnections() const { return appLocalizations().filterConnections(); }
+    QString get_sortByTraffic() const { return appLocalizations().sortByTraffic(); }
+    QString get_sortByNewest() const { return appLocalizations().sortByNewest(); }
+    QString get_noConnections() const { return appLocalizations().noConnections(); }
+    QString get_connectionsHint() const { return appLocalizations().connectionsHint(); }
     QString get_navProfiles() const { return appLocalizations().navProfiles(); }
     QString get_navSettings() const { return appLocalizations().navSettings(); }
     QString get_theme() const { return appLocalizations().theme(); }

@@ -552,9 +552,12 @@ void GlobalProvider::setProfileToReveal(ProfileItem *profile) {
     Q_EMIT profileToRevealChanged();
 }
 
-// The Nodes page exists only while the core runs; otherwise Home is shown.
+// The Nodes and Connections pages exist only while the core runs; otherwise Home is
+// shown.
 void GlobalProvider::fallBackFromNodes() {
-    if (m_screenIndex == int(ScreenId::nodes) && m_coreStatus != CoreStatus::running)
+    const bool coreOnly =
+        m_screenIndex == int(ScreenId::nodes) || m_screenIndex == int(ScreenId::connections);
+    if (coreOnly && m_coreStatus != CoreStatus::running)
         setScreenIndex(int(ScreenId::dashboard));
 }
 

@@ -2,6 +2,7 @@
 
 #include "service/user.h"
 #include "state/global_provider.h"
+#include "ui/connections/connections_backend.h"
 #include "ui/dashboard/speed_history.h"
 
 #include <QDateTime>
@@ -182,6 +183,69 @@ void fillFixtureStore(GlobalProvider &store) {
     store.userAPI->currentVersion = QStringLiteral("0.2.0");
     Q_EMIT store.userAPI->identityChanged();
     store.userAPI->prices = priceList();
+}
+
+void fillFixtureConnections(ConnectionsBackend &backend) {
+    struct Fixture {
+        const char *host, *ip, *port, *network, *rule;
+        std::vector<std::string> chains;
+        std::int64_t up, down;
+        int ageSeconds;
+    };
+    const std::vector<Fixture> fixtures = {
+        {"www.example.com",
+         "",
+         "443",
+         "tcp",
+         "final",
+         {"🇭🇰 Hong Kong 01", "autoSelect", "proxy"},
+         48213,
+         9812733,
+         4},
+        {"", "192.0.2.53", "53", "udp", "dns => hijack-dns", {"direct"}, 84, 212, 1},
+        {"a-very-long-subdomain-name.of-a-content-delivery-network.example.net",
+         "",
+         "443",
+         "tcp",
+         "rule_set=geosite-cn => route(direct)",
+         {"direct"},
+         1200,
+         3400,
+         75},
+        {"", "2001:db8::10", "8443", "tcp", "final", {"🇯🇵 東京 02", "proxy"}, 5500000, 123456789, 3725},
+        {"video.example.org",
+         "",
+         "443",
+         "udp",
+         "final",
+         {"🇸🇬 Singapore 05 IPLC", "proxy"},
+         90000,
+         88000000,
+         300},
+    };
+    const std::int64_t now =
+        QDateTime::fromString(QStringLiteral("2026-12-16T12:00:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+    ApiJson answer = {{"downloadTotal", 0}, {"uploadTotal", 0}, {"connections", ApiJson::array()}};
+    int i = 0;
+    for (const Fixture &f : fixtures) {
+        const QString start = QDateTime::fromMSecsSinceEpoch(now - std::int64_t(f.ageSeconds) * 1000, Qt::UTC)
+                                  .toString(Qt::ISODate);
+        answer["connections"].push_back({{"id", QStringLiteral("%1-0000-4000-8000-000000000000")
+                                                    .arg(++i, 8, 10, QLatin1Char('0'))
+                                                    .toStdString()},
+                                         {"metadata",
+                                          {{"network", f.network},
+                                           {"destinationIP", f.ip},
+                                           {"destinationPort", f.port},
+                                           {"host", f.host}}},
+                                         {"upload", f.up},
+                                         {"download", f.down},
+                                         {"start", start.toStdString()},
+                                         {"chains", f.chains},
+                                         {"rule", f.rule}});
+    }
+    backend.setClock([now] { return now; });
+    backend.takeAnswer(answer);
 }
 
 } // namespace ardo::test

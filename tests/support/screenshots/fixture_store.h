@@ -3,8 +3,9 @@
 #pragma once
 
 namespace ardo {
+class ConnectionsBackend;
 class GlobalProvider;
-}
+} // namespace ardo
 
 namespace ardo::test {
 
@@ -13,6 +14,8 @@ namespace ardo::test {
 // nodes with an "autoSelect" group, every latency class, one node under test, a
 // selected node, traffic counters and a price list of two tabs per language.
 void fillFixtureStore(GlobalProvider &store);
+// Live connections for the Connections page: long and CJK names, both networks.
+void fillFixtureConnections(ConnectionsBackend &backend);
 
 // The plan shown chosen on the shop page.
 inline constexpr char kFixtureSelectedPlan[] = "shop.plan.12";

@@ -9,6 +9,7 @@
 #include "platform/app_paths.h"
 #include "state/global_provider.h"
 #include "support/screenshots/fixture_store.h"
+#include "ui/connections/connections_backend.h"
 #include "ui/editor/profile_editor.h"
 #include "ui/shell/startup.h"
 #include "ui/shell/window_controller.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <coroutine>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 using namespace ardo;
@@ -50,6 +52,7 @@ constexpr Page kPages[] = {{"dashboard", 0},
                            {"shop", 1, Editor::none, true},
                            {"settings", 2},
                            {"nodes", 3},
+                           {"connections", 4},
                            {"editor-add", 1, Editor::adding},
                            {"editor-edit", 1, Editor::editing}};
 
@@ -134,7 +137,8 @@ void selectFixturePlan(QQuickWindow *window) {
         shop->setProperty("selectedPlanId", QString::fromLatin1(test::kFixtureSelectedPlan));
 }
 
-QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
+QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan,
+                       std::function<void()> fillConnections) {
     FrameCounter frames(window);
     co_await frames.next();
     int saved = 0;
@@ -154,6 +158,11 @@ QCoro::Task<int> shoot(QQuickWindow *window, GlobalProvider *store, Plan plan) {
                     if (page.shopping)
                         selectFixturePlan(window);
                     showEditor(page.editor);
+                    // The page keeps rows only while it exists; they come once it does.
+                    if (page.screenIndex == int(ScreenId::connections)) {
+                        co_await frames.next();
+                        fillConnections();
+                    }
                     co_await settle(&frames, resized ? kAfterResizeMs : kAfterChangeMs);
                     resized = false;
                     // Other heights than the usual one are named by both sides.
@@ -198,7 +207,8 @@ int main(int argc, char *argv[]) {
                           QLatin1String(fallback)});
         return QLatin1String(name);
     };
-    const auto pagesOpt = option("pages", "dashboard,profiles,shop,settings,nodes,editor-add,editor-edit");
+    const auto pagesOpt =
+        option("pages", "dashboard,profiles,shop,settings,nodes,connections,editor-add,editor-edit");
     const auto languagesOpt = option("languages", "en_US,zh_CN,zh_HK");
     const auto themesOpt = option("themes", "light,dark");
     const auto widthsOpt = option("widths", "900,1200,1600");
@@ -267,7 +277,12 @@ int main(int argc, char *argv[]) {
         result = r;
         QCoreApplication::exit(r);
     };
-    shoot(window, store, plan).then(done);
+    const auto fillConnections = [&engine] {
+        const int type = qmlTypeId("ArdoVPN.App", 1, 0, "ConnectionsBackend");
+        if (auto *backend = type < 0 ? nullptr : engine.singletonInstance<ConnectionsBackend *>(type))
+            test::fillFixtureConnections(*backend);
+    };
+    shoot(window, store, plan, fillConnections).then(done);
     QApplication::exec();
     return result;
 }

@@ -129,7 +129,8 @@ NavMotion navMotion(double progress) {
 
 QList<ScreenId> destinations(bool coreRunning) {
     if (coreRunning)
-        return {ScreenId::dashboard, ScreenId::profiles, ScreenId::settings, ScreenId::nodes};
+        return {ScreenId::dashboard, ScreenId::profiles, ScreenId::settings, ScreenId::nodes,
+                ScreenId::connections};
     return {ScreenId::dashboard, ScreenId::profiles, ScreenId::settings};
 }
 
@@ -143,6 +144,8 @@ QString destinationSymbol(ScreenId screen, bool selected) {
         return QStringLiteral("settings");
     case ScreenId::nodes:
         return selected ? QStringLiteral("location_on") : QStringLiteral("place");
+    case ScreenId::connections:
+        return QStringLiteral("swap_vert");
     }
     return {};
 }

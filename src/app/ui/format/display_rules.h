@@ -76,7 +76,7 @@ struct NavMotion {
 NavMotion navMotion(double progress);
 
 // The top-level pages a navigation control offers: Home, Profiles, Settings, and
-// Nodes only while the core runs. Positions equal the pages' screen indexes.
+// Nodes and Connections only while the core runs. Positions equal the pages' screen indexes.
 QList<ScreenId> destinations(bool coreRunning);
 // A destination's symbol (Material Icons): filled while not selected, outlined while
 // selected.

@@ -21,6 +21,8 @@ TabButton {
             return L10n.navSettings;
         case Ardo.ScreenId.nodes:
             return L10n.navNodes;
+        case Ardo.ScreenId.connections:
+            return L10n.navConnections;
         default:
             return L10n.navHome;
         }

@@ -20,6 +20,8 @@ Item {
                 return settings;
             case Ardo.ScreenId.nodes:
                 return nodes;
+            case Ardo.ScreenId.connections:
+                return connections;
             default:
                 return dashboard;
             }
@@ -45,5 +47,9 @@ Item {
     Component {
         id: nodes
         NodesPage {}
+    }
+    Component {
+        id: connections
+        ConnectionsPage {}
     }
 }

@@ -1,0 +1,46 @@
+// The live connections the Connections page lists. Each read changes the rows in place
+// (by connection id), so the list keeps its scroll position and its selected row.
+#pragma once
+
+#include "ui/common/keyed_list_model.h"
+#include "ui/connections/connection_rows.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace ardo {
+
+class ConnectionListModel : public KeyedListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the Connections page")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged FINAL)
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        DestinationRole,
+        NodeRole,
+        ChainRole,
+        RuleRole,
+        NetworkRole,
+        UploadRole,
+        DownloadRole,
+        StartRole
+    };
+    Q_ENUM(Role)
+
+    explicit ConnectionListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void update(const std::vector<connections::ConnectionRow> &rows);
+    // Drops one row at once, before the next read confirms it is gone.
+    void remove(const QString &id);
+    const std::vector<connections::ConnectionRow> &rows() const { return m_rows; }
+
+private:
+    std::vector<connections::ConnectionRow> m_rows;
+};
+
+} // namespace ardo

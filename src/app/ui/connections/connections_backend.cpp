@@ -1,0 +1,138 @@
+#include "ui/connections/connections_backend.h"
+
+#include "base/logger.h"
+#include "core/core_handler.h"
+#include "state/global_provider.h"
+#include "state/notice_service.h"
+#include "ui/common/page_task.h"
+
+#include <QDateTime>
+
+namespace ardo {
+
+using connections::Order;
+
+ConnectionsBackend::ConnectionsBackend(GlobalProvider *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_model(new ConnectionListModel(this))
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    if (!store)
+        return;
+    connect(store, &GlobalProvider::coreHandlerReady, this, &ConnectionsBackend::follow);
+    // A stopped core has no connections; the next core's come with its first read.
+    connect(store, &GlobalProvider::coreStatusChanged, this, [this] {
+        if (m_store && m_store->coreStatus() != CoreStatus::running)
+            clear();
+    });
+}
+
+ConnectionsBackend *ConnectionsBackend::create(QQmlEngine *, QJSEngine *) {
+    return new ConnectionsBackend(GlobalProvider::instance());
+}
+
+ClashApi *ConnectionsBackend::api() const {
+    if (!m_store || !m_store->coreHandler)
+        return nullptr;
+    return m_store->coreHandler->clashApi();
+}
+
+void ConnectionsBackend::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    follow();
+    if (!active)
+        clear();
+    Q_EMIT activeChanged();
+}
+
+// Listens to the poll's reads while active, and to nothing otherwise.
+void ConnectionsBackend::follow() {
+    ClashApi *now = m_active ? api() : nullptr;
+    if (now == m_followed && (now != nullptr) == bool(m_following))
+        return;
+    disconnect(m_following);
+    m_following = {};
+    m_followed = now;
+    if (now)
+        m_following = connect(now, &ClashApi::connectionsRead, this,
+                              [this](const ApiJson *answer) { takeAnswer(*answer); });
+}
+
+void ConnectionsBackend::clear() {
+    m_all.clear();
+    m_all.shrink_to_fit();
+    m_model->update({});
+}
+
+void ConnectionsBackend::takeAnswer(const ApiJson &answer) {
+    try {
+        m_all = connections::rowsFrom(answer);
+    } catch (const std::exception &e) {
+        // A malformed answer leaves the last good list in place.
+        logWarning() << "connections not read:" << exceptionText(e);
+        return;
+    }
+    const qint64 now = m_clock();
+    if (now != std::exchange(m_nowMs, now))
+        Q_EMIT nowMsChanged();
+    rearrange();
+}
+
+void ConnectionsBackend::rearrange() {
+    m_model->update(connections::arranged(m_all, m_order, m_filter));
+}
+
+void ConnectionsBackend::setFilterText(const QString &text) {
+    if (text == m_filter)
+        return;
+    m_filter = text;
+    rearrange();
+    Q_EMIT filterTextChanged();
+}
+
+void ConnectionsBackend::setSortByTraffic(bool byTraffic) {
+    const Order order = byTraffic ? Order::mostTraffic : Order::newestFirst;
+    if (order == m_order)
+        return;
+    m_order = order;
+    rearrange();
+    Q_EMIT sortByTrafficChanged();
+}
+
+QCoro::Task<> ConnectionsBackend::sendClose(QString id) {
+    QPointer<ClashApi> api = this->api();
+    if (!api)
+        co_return;
+    try {
+        if (id.isEmpty())
+            co_await api->closeAllConnections();
+        else
+            co_await api->closeConnection(id);
+    } catch (const std::exception &e) {
+        showSnack(exceptionText(e), true);
+        co_return;
+    }
+    // Gone from the list at once; the next read agrees.
+    if (id.isEmpty()) {
+        m_all.clear();
+        m_model->update({});
+    } else {
+        std::erase_if(m_all, [&id](const connections::ConnectionRow &r) { return r.id == id; });
+        m_model->remove(id);
+    }
+}
+
+QCoro::QmlTask ConnectionsBackend::closeConnection(const QString &id) {
+    // Empty would close them all.
+    if (id.isEmpty())
+        return nothingToDo();
+    return sendClose(id);
+}
+
+QCoro::QmlTask ConnectionsBackend::closeAll() {
+    return sendClose(QString());
+}
+
+} // namespace ardo

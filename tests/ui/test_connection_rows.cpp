@@ -1,0 +1,225 @@
+// The Connections page's rules as tables: reading the core's /connections answer,
+// order and filter, start times, and the list model following reads in place.
+#include "core/clash_api.h"
+#include "ui/connections/connection_list_model.h"
+#include "ui/connections/connection_rows.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ardo;
+using namespace ardo::connections;
+
+namespace {
+
+ApiJson connection(const std::string &id, const std::string &host, const std::string &ip,
+                   const std::string &port, std::int64_t up, std::int64_t down, const std::string &start,
+                   const std::vector<std::string> &chains) {
+    return {{"id", id},
+            {"metadata",
+             {{"network", "tcp"},
+              {"type", "mixed/mixed-in"},
+              {"sourceIP", "127.0.0.1"},
+              {"destinationIP", ip},
+              {"sourcePort", "40000"},
+              {"destinationPort", port},
+              {"host", host},
+              {"dnsMode", "normal"}}},
+            {"upload", up},
+            {"download", down},
+            {"start", start},
+            {"chains", chains},
+            {"rule", "final"},
+            {"rulePayload", ""}};
+}
+
+QStringList ids(const std::vector<ConnectionRow> &rows) {
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.id;
+    return out;
+}
+
+} // namespace
+
+class ConnectionRowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startTimes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("epoch Z") << "1970-01-01T00:00:00Z" << qint64(0);
+        QTest::newRow("nanoseconds, offset")
+            << "2026-12-16T20:00:01.123456789+08:00" << qint64(1797422401123);
+        QTest::newRow("same instant in UTC") << "2026-12-16T12:00:01.123Z" << qint64(1797422401123);
+        QTest::newRow("one fraction digit") << "2026-12-16T12:00:01.5Z" << qint64(1797422401500);
+        QTest::newRow("negative offset") << "2026-12-16T07:00:00-05:00" << qint64(1797422400000);
+        QTest::newRow("leap day") << "2028-02-29T00:00:00Z" << qint64(1835395200000);
+        QTest::newRow("no zone") << "2026-12-16T12:00:00" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("not a date") << "yesterday at noon" << qint64(0);
+        QTest::newRow("31 February") << "2026-02-31T00:00:00Z" << qint64(0);
+        QTest::newRow("month 13") << "2026-13-01T00:00:00Z" << qint64(0);
+        QTest::newRow("dot without digits") << "2026-12-16T12:00:00.Z" << qint64(0);
+        QTest::newRow("trailing text") << "2026-12-16T12:00:00Zjunk" << qint64(0);
+        QTest::newRow("cut offset") << "2026-12-16T12:00:00+08" << qint64(0);
+    }
+    void startTimes() {
+        QFETCH(QString, text);
+        QFETCH(qint64, ms);
+        QCOMPARE(parseStartMs(text.toStdString()), ms);
+    }
+
+    void destinations_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sniffed domain wins") << "example.com"
+                                             << "192.0.2.1"
+                                             << "443"
+                                             << "example.com:443";
+        QTest::newRow("address only") << ""
+                                      << "192.0.2.1"
+                                      << "53"
+                                      << "192.0.2.1:53";
+        QTest::newRow("IPv6 in brackets") << ""
+                                          << "2001:db8::1"
+                                          << "443"
+                                          << "[2001:db8::1]:443";
+        QTest::newRow("no port") << "example.com"
+                                 << ""
+                                 << ""
+                                 << "example.com";
+        QTest::newRow("port 0") << ""
+                                << "192.0.2.1"
+                                << "0"
+                                << "192.0.2.1";
+    }
+    void destinations() {
+        QFETCH(QString, host);
+        QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(QString, text);
+        QCOMPARE(destinationText(host, ip, port), text);
+    }
+
+    void readsTheCoresAnswer() {
+        ApiJson answer = {{"downloadTotal", 10}, {"uploadTotal", 5}, {"memory", 1}};
+        answer["connections"] = {
+            connection("a", "example.com", "", "443", 100, 2000, "2026-12-16T12:00:00Z", {"node-1", "proxy"}),
+            connection("b", "", "192.0.2.7", "80", 5, 7, "2026-12-16T12:00:05Z", {"direct"}),
+            "not an object",
+            {{"metadata", {{"host", "no-id.example"}}}},
+            {{"id", "c"}, {"upload", "many"}, {"chains", {1, "node-2"}}, {"metadata", "odd"}},
+        };
+        const auto rows = rowsFrom(answer);
+        QCOMPARE(ids(rows), (QStringList{"a", "b", "c"}));
+        QCOMPARE(rows[0].destination, QStringLiteral("example.com:443"));
+        // The core lists the last hop first; the chain reads from the group to the node.
+        QCOMPARE(rows[0].node, QStringLiteral("node-1"));
+        QCOMPARE(rows[0].chain, QStringLiteral("proxy › node-1"));
+        QCOMPARE(rows[0].rule, QStringLiteral("final"));
+        QCOMPARE(rows[0].network, QStringLiteral("tcp"));
+        QCOMPARE(rows[0].upload, std::int64_t(100));
+        QCOMPARE(rows[0].download, std::int64_t(2000));
+        QCOMPARE(rows[1].node, QStringLiteral("direct"));
+        QCOMPARE(rows[1].destination, QStringLiteral("192.0.2.7:80"));
+        // Fields of the wrong type read as empty.
+        QCOMPARE(rows[2].upload, std::int64_t(0));
+        QCOMPARE(rows[2].node, QStringLiteral("node-2"));
+        QCOMPARE(rows[2].destination, QString());
+        QCOMPARE(rows[2].startMs, std::int64_t(0));
+
+        QVERIFY(rowsFrom(ApiJson::object()).empty());
+        QVERIFY(rowsFrom(ApiJson{{"connections", nullptr}}).empty()); // the core's "none"
+        QVERIFY_THROWS_EXCEPTION(APPException, rowsFrom(ApiJson{{"connections", "many"}}));
+    }
+
+    void orderAndFilter() {
+        ApiJson answer;
+        answer["connections"] = {
+            connection("old-big", "big.example", "", "443", 900, 9000, "2026-12-16T12:00:00Z",
+                       {"node-1", "proxy"}),
+            connection("new-small", "small.example", "", "443", 1, 1, "2026-12-16T12:00:09Z",
+                       {"node-2", "proxy"}),
+            connection("tie-b", "tie.example", "", "80", 50, 50, "2026-12-16T12:00:05Z", {"direct"}),
+            connection("tie-a", "tie.example", "", "81", 60, 40, "2026-12-16T12:00:05Z", {"direct"}),
+        };
+        const auto all = rowsFrom(answer);
+        QCOMPARE(ids(arranged(all, Order::newestFirst, {})),
+                 (QStringList{"new-small", "tie-a", "tie-b", "old-big"}));
+        QCOMPARE(ids(arranged(all, Order::mostTraffic, {})),
+                 (QStringList{"old-big", "tie-a", "tie-b", "new-small"}));
+        // Words each match somewhere, in any case: destination, chain (node), rule, network.
+        QCOMPARE(ids(arranged(all, Order::newestFirst, QStringLiteral("NODE-2"))),
+                 (QStringList{"new-small"}));
+        QCOMPARE(ids(arranged(all, Order::newestFirst, QStringLiteral("tie :81"))), (QStringList{"tie-a"}));
+        QCOMPARE(ids(arranged(all, Order::newestFirst, QStringLiteral("proxy big"))),
+                 (QStringList{"old-big"}));
+        QCOMPARE(arranged(all, Order::newestFirst, QStringLiteral("udp")).size(), std::size_t(0));
+        QCOMPARE(arranged(all, Order::newestFirst, QStringLiteral("  ")).size(), std::size_t(4));
+    }
+
+    void connectionIds_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("uuid") << "0b1e8f1c-3a0a-4c55-9d8e-2f6b7f0a9c11" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("climbs out") << "../configs" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("query") << "abc?x=1" << false;
+        QTest::newRow("encoded") << "%2e%2e" << false;
+        QTest::newRow("too long") << QString(65, QLatin1Char('a')) << false;
+    }
+    void connectionIds() {
+        QFETCH(QString, id);
+        QFETCH(bool, accepted);
+        QCOMPARE(ClashApi::isConnectionId(id), accepted);
+    }
+
+    // Reads change rows in place: kept rows keep their delegates (no reset), a closed
+    // one is removed, a new one inserted, only changed rows announced.
+    void modelFollowsReadsInPlace() {
+        ConnectionListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ApiJson answer;
+        answer["connections"] = {
+            connection("a", "a.example", "", "443", 1, 1, "2026-12-16T12:00:01Z", {"node-1"}),
+            connection("b", "b.example", "", "443", 1, 1, "2026-12-16T12:00:02Z", {"node-1"}),
+            connection("c", "c.example", "", "443", 1, 1, "2026-12-16T12:00:03Z", {"node-1"}),
+        };
+        model.update(arranged(rowsFrom(answer), Order::newestFirst, {}));
+        QCOMPARE(ids(model.rows()), (QStringList{"c", "b", "a"}));
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        answer["connections"] = {
+            connection("a", "a.example", "", "443", 1, 1, "2026-12-16T12:00:01Z", {"node-1"}),
+            connection("c", "c.example", "", "443", 7, 9, "2026-12-16T12:00:03Z", {"node-1"}),
+            connection("d", "d.example", "", "443", 1, 1, "2026-12-16T12:00:04Z", {"node-2"}),
+        };
+        model.update(arranged(rowsFrom(answer), Order::newestFirst, {}));
+        QCOMPARE(ids(model.rows()), (QStringList{"d", "c", "a"}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(changed.count(), 1); // only c's traffic
+        QCOMPARE(model.data(model.index(1), ConnectionListModel::DownloadRole).toDouble(), 9.0);
+        QCOMPARE(model.data(model.index(0), ConnectionListModel::NodeRole).toString(),
+                 QStringLiteral("node-2"));
+
+        model.remove(QStringLiteral("c"));
+        QCOMPARE(ids(model.rows()), (QStringList{"d", "a"}));
+        model.remove(QStringLiteral("unknown"));
+        QCOMPARE(model.rowCount(), 2);
+        model.update({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionRowsTest)
+#include "test_connection_rows.moc"
