@@ -88,9 +88,10 @@ int main(int argc, char **argv) {
         bodies.push_back(answer(kCount, round));
     const QByteArray none = answer(0, 0);
 
-    // What the poll does with each answer it reads: decode it, then hand it over.
+    // What the poll does with each answer it reads: its totals, then the answer handed over.
     const auto read = [&](const QByteArray &body) {
-        backend->takeAnswer(ClashApi::decodeObject(body));
+        ClashApi::trafficFromConnections(body);
+        backend->takeAnswer(body);
         QCoreApplication::processEvents();
     };
     read(none);
@@ -104,9 +105,9 @@ int main(int argc, char **argv) {
     const double cpu0 = cpuMs();
     for (int round = 1; round <= kReads; ++round) {
         const double d0 = cpuMs();
-        const ApiJson decoded = ClashApi::decodeObject(bodies[std::size_t(round)]);
+        ClashApi::trafficFromConnections(bodies[std::size_t(round)]);
         decodeMs += cpuMs() - d0;
-        backend->takeAnswer(decoded);
+        backend->takeAnswer(bodies[std::size_t(round)]);
         QTest::qWait(0); // the changed rows are drawn
     }
     const double perRead = (cpuMs() - cpu0) / kReads;
@@ -114,8 +115,8 @@ int main(int argc, char **argv) {
     const double fullMiB = residentMiB();
 
     std::printf(
-        "5,000 connections, every row's traffic new: CPU %.2f ms per read (decoding the answer %.2f ms, "
-        "rows and view %.2f ms); answer %.1f MiB\n",
+        "5,000 connections, every row's traffic new: CPU %.2f ms per read (the poll's totals %.2f ms, "
+        "rows, model and view %.2f ms); answer %.1f MiB\n",
         perRead, decodeMs / kReads, perRead - decodeMs / kReads, double(bodies[0].size()) / 1048576.0);
     std::printf("resident memory with the page shown: %.1f MiB with none, %.1f MiB with 5,000 (+%.1f MiB)\n",
                 emptyMiB, fullMiB, fullMiB - emptyMiB);
@@ -123,7 +124,8 @@ int main(int argc, char **argv) {
     backend->setSortByTraffic(true);
     const double cpu1 = cpuMs();
     for (int round = 1; round <= kReads; ++round) {
-        backend->takeAnswer(ClashApi::decodeObject(bodies[std::size_t(kReads - round)]));
+        ClashApi::trafficFromConnections(bodies[std::size_t(kReads - round)]);
+        backend->takeAnswer(bodies[std::size_t(kReads - round)]);
         QTest::qWait(0);
     }
     std::printf("5,000 connections sorted by traffic: CPU %.2f ms per read\n", (cpuMs() - cpu1) / kReads);

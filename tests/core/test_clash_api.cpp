@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("error answer is zeros") << R"({"message":"x"})" << true << qint64(0) << qint64(0);
         QTest::newRow("connections null") << R"({"connections":null})" << false << qint64(0) << qint64(0);
         QTest::newRow("upload text") << R"({"uploadTotal":"5"})" << false << qint64(0) << qint64(0);
+        QTest::newRow("not an object") << R"([1])" << false << qint64(0) << qint64(0);
+        QTest::newRow("cut short") << R"({"uploadTotal":5,"connections":[{)" << false << qint64(0)
+                                   << qint64(0);
     }
     void traffic() {
         QFETCH(QString, body);
@@ -93,7 +96,7 @@ private Q_SLOTS:
         QFETCH(qint64, up);
         QFETCH(qint64, connections);
         try {
-            const TrafficData t = ClashApi::trafficFromConnections(ApiJson::parse(body.toStdString()));
+            const TrafficData t = ClashApi::trafficFromConnections(body.toUtf8());
             QVERIFY(ok);
             QCOMPARE(t.uploadTotal, up);
             QCOMPARE(t.connections, connections);
@@ -106,6 +109,8 @@ private Q_SLOTS:
         for (const QByteArray &body :
              {QByteArray("[1]"), QByteArray("\xff\xfe{}"), QByteArray(""), QByteArray("null")})
             QVERIFY_THROWS_EXCEPTION(APPException, ClashApi::decodeObject(body));
+        QVERIFY_THROWS_EXCEPTION(APPException,
+                                 ClashApi::trafficFromConnections(QByteArray("{\"x\":\"\xff\"}")));
     }
 
     void requests() {

@@ -34,6 +34,10 @@ ApiJson connection(const std::string &id, const std::string &host, const std::st
             {"rulePayload", ""}};
 }
 
+QByteArray body(const ApiJson &answer) {
+    return QByteArray::fromStdString(answer.dump());
+}
+
 QStringList ids(const std::vector<ConnectionRow> &rows) {
     QStringList out;
     for (const auto &r : rows)
@@ -114,7 +118,7 @@ private Q_SLOTS:
             {{"metadata", {{"host", "no-id.example"}}}},
             {{"id", "c"}, {"upload", "many"}, {"chains", {1, "node-2"}}, {"metadata", "odd"}},
         };
-        const auto rows = rowsFrom(answer);
+        const auto rows = rowsFrom(body(answer));
         QCOMPARE(ids(rows), (QStringList{"a", "b", "c"}));
         QCOMPARE(rows[0].destination, QStringLiteral("example.com:443"));
         // The core lists the last hop first; the chain reads from the group to the node.
@@ -132,9 +136,31 @@ private Q_SLOTS:
         QCOMPARE(rows[2].destination, QString());
         QCOMPARE(rows[2].startMs, std::int64_t(0));
 
-        QVERIFY(rowsFrom(ApiJson::object()).empty());
-        QVERIFY(rowsFrom(ApiJson{{"connections", nullptr}}).empty()); // the core's "none"
-        QVERIFY_THROWS_EXCEPTION(APPException, rowsFrom(ApiJson{{"connections", "many"}}));
+        QVERIFY(rowsFrom("{}").empty());
+        QVERIFY(rowsFrom(R"({"connections":null})").empty()); // the core's "none"
+        for (const char *bad :
+             {R"({"connections":"many"})", "[]", "", R"({"connections":[{"id":"a")", "{\"id\":\"\xff\"}"})
+            QVERIFY_THROWS_EXCEPTION(APPException, rowsFrom(QByteArray(bad)));
+    }
+
+    // A connection read before keeps its texts and takes its new traffic; a new one is
+    // read whole.
+    void laterReadsKeepTexts() {
+        ApiJson answer;
+        answer["connections"] = {
+            connection("a", "a.example", "", "443", 1, 2, "2026-12-16T12:00:01Z", {"node-1", "proxy"})};
+        const auto first = rowsFrom(body(answer));
+        answer["connections"] = {
+            connection("a", "changed.example", "", "443", 10, 20, "2026-12-16T12:00:01Z",
+                       {"node-1", "proxy"}),
+            connection("b", "b.example", "", "80", 3, 4, "2026-12-16T12:00:02Z", {"node-2"})};
+        const auto second = rowsFrom(body(answer), first);
+        QCOMPARE(ids(second), (QStringList{"a", "b"}));
+        QCOMPARE(second[0].destination, QStringLiteral("a.example:443"));
+        QCOMPARE(second[0].upload, std::int64_t(10));
+        QCOMPARE(second[0].download, std::int64_t(20));
+        QCOMPARE(second[1].destination, QStringLiteral("b.example:80"));
+        QCOMPARE(second[1].node, QStringLiteral("node-2"));
     }
 
     void orderAndFilter() {
@@ -147,7 +173,7 @@ private Q_SLOTS:
             connection("tie-b", "tie.example", "", "80", 50, 50, "2026-12-16T12:00:05Z", {"direct"}),
             connection("tie-a", "tie.example", "", "81", 60, 40, "2026-12-16T12:00:05Z", {"direct"}),
         };
-        const auto all = rowsFrom(answer);
+        const auto all = rowsFrom(body(answer));
         QCOMPARE(ids(arranged(all, Order::newestFirst, {})),
                  (QStringList{"new-small", "tie-a", "tie-b", "old-big"}));
         QCOMPARE(ids(arranged(all, Order::mostTraffic, {})),
@@ -190,7 +216,7 @@ private Q_SLOTS:
             connection("b", "b.example", "", "443", 1, 1, "2026-12-16T12:00:02Z", {"node-1"}),
             connection("c", "c.example", "", "443", 1, 1, "2026-12-16T12:00:03Z", {"node-1"}),
         };
-        model.update(arranged(rowsFrom(answer), Order::newestFirst, {}));
+        model.update(arranged(rowsFrom(body(answer)), Order::newestFirst, {}));
         QCOMPARE(ids(model.rows()), (QStringList{"c", "b", "a"}));
 
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -202,7 +228,7 @@ private Q_SLOTS:
             connection("c", "c.example", "", "443", 7, 9, "2026-12-16T12:00:03Z", {"node-1"}),
             connection("d", "d.example", "", "443", 1, 1, "2026-12-16T12:00:04Z", {"node-2"}),
         };
-        model.update(arranged(rowsFrom(answer), Order::newestFirst, {}));
+        model.update(arranged(rowsFrom(body(answer)), Order::newestFirst, {}));
         QCOMPARE(ids(model.rows()), (QStringList{"d", "c", "a"}));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removed.count(), 1);
@@ -212,10 +238,21 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0), ConnectionListModel::NodeRole).toString(),
                  QStringLiteral("node-2"));
 
+        // Traffic order: kept rows change places; still no reset.
+        answer["connections"] = {
+            connection("a", "a.example", "", "443", 500, 500, "2026-12-16T12:00:01Z", {"node-1"}),
+            connection("c", "c.example", "", "443", 7, 9, "2026-12-16T12:00:03Z", {"node-1"}),
+            connection("d", "d.example", "", "443", 1, 1, "2026-12-16T12:00:04Z", {"node-2"}),
+            connection("e", "e.example", "", "443", 50, 0, "2026-12-16T12:00:05Z", {"node-2"}),
+        };
+        model.update(arranged(rowsFrom(body(answer), model.rows()), Order::mostTraffic, {}));
+        QCOMPARE(ids(model.rows()), (QStringList{"a", "e", "c", "d"}));
+        QCOMPARE(resets.count(), 0);
+
         model.remove(QStringLiteral("c"));
-        QCOMPARE(ids(model.rows()), (QStringList{"d", "a"}));
+        QCOMPARE(ids(model.rows()), (QStringList{"a", "e", "d"}));
         model.remove(QStringLiteral("unknown"));
-        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.rowCount(), 3);
         model.update({});
         QCOMPARE(model.rowCount(), 0);
     }

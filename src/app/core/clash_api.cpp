@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <simdjson.h>
 
 namespace ardo {
 
@@ -185,20 +186,28 @@ QList<NodeItem> ClashApi::nodesFromProxies(const ApiJson &body) {
     return nodes;
 }
 
-TrafficData ClashApi::trafficFromConnections(const ApiJson &c) {
+TrafficData ClashApi::trafficFromConnections(const QByteArray &body) {
+    // One parser per thread keeps its buffers from poll to poll.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(body.constData(), std::size_t(body.size())).get(root) != simdjson::SUCCESS ||
+        !root.is_object())
+        throw APPException(QStringLiteral("control API answer is not a JSON object"));
+    const simdjson::dom::object c = root.get_object().value_unsafe();
     TrafficData t;
     auto integer = [&c](const char *key, qint64 &field) {
-        if (!c.contains(key))
+        simdjson::dom::element v;
+        if (c.at_key(key).get(v) != simdjson::SUCCESS)
             return;
-        const ApiJson &v = c[key];
-        if (!v.is_number_integer())
+        if (!v.is_int64())
             throw APPException(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
-        field = v.get<qint64>();
+        field = v.get_int64().value_unsafe();
     };
-    if (c.contains("connections")) {
-        if (!c["connections"].is_array())
+    simdjson::dom::element list;
+    if (c.at_key("connections").get(list) == simdjson::SUCCESS) {
+        if (!list.is_array())
             throw APPException(QStringLiteral("\"connections\" is not a list"));
-        t.connections = static_cast<qint64>(c["connections"].size());
+        t.connections = static_cast<qint64>(list.get_array().value_unsafe().size());
     }
     integer("uploadTotal", t.uploadTotal);
     integer("downloadTotal", t.downloadTotal);
@@ -216,11 +225,12 @@ QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode() {
 
 QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData() {
     try {
-        const ApiJson answer = co_await connections();
+        const QString path = QString::fromLatin1("/connections");
+        const QByteArray answer = co_await httpGet(path);
         const TrafficData t = trafficFromConnections(answer);
         if (onTrafficUpdated)
             onTrafficUpdated(t);
-        Q_EMIT connectionsRead(&answer);
+        Q_EMIT connectionsRead(answer);
         co_return Result<TrafficData>::success(t);
     } catch (const std::exception &e) {
         co_return Result<TrafficData>::failure(exceptionText(e), ErrorType::unknow);

@@ -60,16 +60,19 @@ public:
     std::function<void(const TrafficData &)> onTrafficUpdated;
 
 Q_SIGNALS:
-    // Each /connections answer that updateTrafficData read, for whoever lists them;
-    // valid only during the emission.
-    void connectionsRead(const ardo::ApiJson *answer);
+    // Each /connections answer that updateTrafficData read, as the core sent it, for
+    // whoever lists the connections.
+    void connectionsRead(const QByteArray &answer);
 
 public:
     // Decoding rules shared with benchmarks and tests.
     static ApiJson decodeObject(const QByteArray &body);
     static bool isConnectionId(const QString &id);
     static QList<NodeItem> nodesFromProxies(const ApiJson &proxies);
-    static TrafficData trafficFromConnections(const ApiJson &connections);
+    // The totals and count of a /connections answer, read in place (with thousands of
+    // connections a document of it costs more than the rest of a poll). Throws
+    // APPException when the answer is not an object or a field has the wrong type.
+    static TrafficData trafficFromConnections(const QByteArray &body);
 
 private:
     // The path is taken as decoded text unless the mode says it is already encoded.

@@ -245,7 +245,7 @@ void fillFixtureConnections(ConnectionsBackend &backend) {
                                          {"rule", f.rule}});
     }
     backend.setClock([now] { return now; });
-    backend.takeAnswer(answer);
+    backend.takeAnswer(QByteArray::fromStdString(answer.dump()));
 }
 
 } // namespace ardo::test

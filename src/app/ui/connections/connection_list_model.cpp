@@ -1,5 +1,7 @@
 #include "ui/connections/connection_list_model.h"
 
+#include <QSet>
+
 namespace ardo {
 
 using connections::ConnectionRow;
@@ -48,19 +50,85 @@ QHash<int, QByteArray> ConnectionListModel::roleNames() const {
             {StartRole, "startMs"}};
 }
 
-void ConnectionListModel::update(const std::vector<ConnectionRow> &rows) {
+namespace {
+
+bool sameShown(const ConnectionRow &a, const ConnectionRow &b) {
+    return a.upload == b.upload && a.download == b.download && a.destination == b.destination &&
+           a.chain == b.chain && a.rule == b.rule && a.network == b.network && a.startMs == b.startMs;
+}
+
+} // namespace
+
+// Thousands of rows change their traffic every read: the kept rows are updated in place
+// and announced as one range, rather than a signal per row. Rows that went are removed
+// and rows that came are inserted in runs. Only when kept rows change their order (the
+// traffic order) does it fall back to moving rows one by one.
+void ConnectionListModel::update(const std::vector<ConnectionRow> &next) {
+    const int countBefore = int(m_rows.size());
+    QSet<QString> wanted;
+    wanted.reserve(qsizetype(next.size()));
+    for (const ConnectionRow &r : next)
+        wanted.insert(r.id);
+    for (int end = int(m_rows.size()); end > 0;) {
+        if (wanted.contains(m_rows[std::size_t(end - 1)].id)) {
+            --end;
+            continue;
+        }
+        int begin = end - 1;
+        while (begin > 0 && !wanted.contains(m_rows[std::size_t(begin - 1)].id))
+            --begin;
+        beginRemoveRows({}, begin, end - 1);
+        m_rows.erase(m_rows.begin() + begin, m_rows.begin() + end);
+        endRemoveRows();
+        end = begin;
+    }
+
+    // Kept rows in the new order already: merge the new ones in.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < next.size() && kept < m_rows.size(); ++i)
+        if (next[i].id == m_rows[kept].id)
+            ++kept;
+    if (kept == m_rows.size()) {
+        int firstChanged = -1, lastChanged = -1;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < next.size();) {
+            if (j < m_rows.size() && m_rows[j].id == next[i].id) {
+                if (!sameShown(m_rows[j], next[i])) {
+                    m_rows[j] = next[i];
+                    firstChanged = firstChanged < 0 ? int(j) : firstChanged;
+                    lastChanged = int(j);
+                }
+                ++i;
+                ++j;
+                continue;
+            }
+            std::size_t run = i;
+            while (run < next.size() && (j >= m_rows.size() || next[run].id != m_rows[j].id))
+                ++run;
+            beginInsertRows({}, int(j), int(j + run - i) - 1);
+            m_rows.insert(m_rows.begin() + std::ptrdiff_t(j), next.begin() + std::ptrdiff_t(i),
+                          next.begin() + std::ptrdiff_t(run));
+            endInsertRows();
+            j += run - i;
+            i = run;
+        }
+        if (firstChanged >= 0)
+            Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+        if (int(m_rows.size()) != countBefore)
+            Q_EMIT countChanged();
+        return;
+    }
+
     syncRows(
-        m_rows, rows, [](const ConnectionRow &r) { return r.id; },
-        [](ConnectionRow &row, const ConnectionRow &next) {
-            // Only traffic changes during a connection's life; the rest is set once.
-            const bool differs = row.upload != next.upload || row.download != next.download ||
-                                 row.destination != next.destination || row.chain != next.chain ||
-                                 row.rule != next.rule || row.network != next.network ||
-                                 row.startMs != next.startMs;
+        m_rows, next, [](const ConnectionRow &r) { return r.id; },
+        [](ConnectionRow &row, const ConnectionRow &wantedRow) {
+            const bool differs = !sameShown(row, wantedRow);
             if (differs || row.id.isEmpty())
-                row = next;
+                row = wantedRow;
             return differs;
         });
+    if (int(m_rows.size()) != countBefore)
+        Q_EMIT countChanged();
 }
 
 void ConnectionListModel::remove(const QString &id) {

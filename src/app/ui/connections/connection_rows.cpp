@@ -1,26 +1,41 @@
 #include "ui/connections/connection_rows.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <simdjson.h>
 
 namespace ardo::connections {
 
 namespace {
 
-QString stringAt(const ApiJson &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
+using simdjson::dom::element;
+
+std::string_view stringAt(const element &object, const char *key) {
+    std::string_view text;
+    if (object[key].get(text) != simdjson::SUCCESS)
         return {};
-    return QString::fromStdString(it->get_ref<const std::string &>());
+    return text;
 }
 
-std::int64_t integerAt(const ApiJson &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
+std::int64_t integerAt(const element &object, const char *key) {
+    element v;
+    if (object[key].get(v) != simdjson::SUCCESS)
         return 0;
-    return it->is_number_float() ? std::int64_t(it->get<double>()) : it->get<std::int64_t>();
+    if (v.is_int64())
+        return v.get_int64().value_unsafe();
+    if (v.is_uint64())
+        return std::numeric_limits<std::int64_t>::max();
+    if (v.is_double())
+        return std::int64_t(std::clamp(v.get_double().value_unsafe(), 0.0, 9.0e18));
+    return 0;
+}
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 // Digits at [from, from + count) as a number, or -1.
@@ -128,38 +143,58 @@ std::vector<ConnectionRow> arranged(const std::vector<ConnectionRow> &all, Order
     return rows;
 }
 
-std::vector<ConnectionRow> rowsFrom(const ApiJson &answer) {
+std::vector<ConnectionRow> rowsFrom(const QByteArray &answer, const std::vector<ConnectionRow> &previous) {
+    // One parser per thread keeps its buffers from read to read.
+    thread_local simdjson::dom::parser parser;
+    element root;
+    if (parser.parse(answer.constData(), std::size_t(answer.size())).get(root) != simdjson::SUCCESS ||
+        !root.is_object())
+        throw APPException(QStringLiteral("control API answer is not a JSON object"));
     std::vector<ConnectionRow> rows;
-    const auto list = answer.find("connections");
-    if (list == answer.end() || list->is_null())
+    element list;
+    if (root["connections"].get(list) != simdjson::SUCCESS || list.is_null())
         return rows;
-    if (!list->is_array())
+    if (!list.is_array())
         throw APPException(QStringLiteral("\"connections\" is not a list"));
-    rows.reserve(list->size());
-    const ApiJson noMetadata = ApiJson::object();
-    for (const ApiJson &c : *list) {
+    QHash<QString, std::size_t> known;
+    known.reserve(qsizetype(previous.size()));
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        known.insert(previous[i].id, i);
+    const simdjson::dom::array connections = list.get_array().value_unsafe();
+    rows.reserve(connections.size());
+    for (const element c : connections) {
         if (!c.is_object())
             continue;
-        ConnectionRow row;
-        row.id = stringAt(c, "id");
-        if (row.id.isEmpty())
+        const QString id = text(stringAt(c, "id"));
+        if (id.isEmpty())
             continue;
-        const auto meta = c.find("metadata");
-        const ApiJson &m = meta != c.end() && meta->is_object() ? *meta : noMetadata;
-        row.destination = destinationText(stringAt(m, "host"), stringAt(m, "destinationIP"),
-                                          stringAt(m, "destinationPort"));
-        row.network = stringAt(m, "network");
-        row.rule = stringAt(c, "rule");
-        row.upload = std::max<std::int64_t>(0, integerAt(c, "upload"));
-        row.download = std::max<std::int64_t>(0, integerAt(c, "download"));
-        if (const auto start = c.find("start"); start != c.end() && start->is_string())
-            row.startMs = parseStartMs(start->get_ref<const std::string &>());
+        const std::int64_t upload = std::max<std::int64_t>(0, integerAt(c, "upload"));
+        const std::int64_t download = std::max<std::int64_t>(0, integerAt(c, "download"));
+        if (const auto seen = known.constFind(id); seen != known.cend()) {
+            rows.push_back(previous[*seen]);
+            rows.back().upload = upload;
+            rows.back().download = download;
+            continue;
+        }
+        ConnectionRow row;
+        row.id = id;
+        row.upload = upload;
+        row.download = download;
+        element m;
+        if (c["metadata"].get(m) == simdjson::SUCCESS && m.is_object()) {
+            row.destination = destinationText(text(stringAt(m, "host")), text(stringAt(m, "destinationIP")),
+                                              text(stringAt(m, "destinationPort")));
+            row.network = text(stringAt(m, "network"));
+        }
+        row.rule = text(stringAt(c, "rule"));
+        row.startMs = parseStartMs(stringAt(c, "start"));
         // The core lists the chain from the last hop back to the first group.
-        if (const auto chains = c.find("chains"); chains != c.end() && chains->is_array()) {
+        simdjson::dom::array chains;
+        if (c["chains"].get(chains) == simdjson::SUCCESS) {
             QStringList hops;
-            for (auto it = chains->rbegin(); it != chains->rend(); ++it)
-                if (it->is_string())
-                    hops << QString::fromStdString(it->get_ref<const std::string &>());
+            for (const element hop : chains)
+                if (std::string_view name; hop.get(name) == simdjson::SUCCESS)
+                    hops.prepend(text(name));
             if (!hops.isEmpty()) {
                 row.node = hops.last();
                 row.chain = hops.join(QStringLiteral(" › "));

@@ -30,10 +30,14 @@ struct ConnectionRow {
 
 enum class Order { newestFirst, mostTraffic };
 
-// The connections of an answer, in the core's order. Entries that are not objects or
-// carry no id are skipped; a field of the wrong type reads as empty or 0. Throws
-// APPException when "connections" is present but not a list.
-std::vector<ConnectionRow> rowsFrom(const ApiJson &answer);
+// The connections of an answer as the core sent it, in the core's order. A connection
+// already in `previous` (the last read) keeps its texts and takes only its new traffic:
+// with thousands listed, reading every text anew is most of a read's cost. Entries that
+// are not objects or carry no id are skipped; a field of the wrong type reads as empty
+// or 0. Throws APPException when the answer is not a JSON object or "connections" is
+// present but not a list.
+std::vector<ConnectionRow> rowsFrom(const QByteArray &answer,
+                                    const std::vector<ConnectionRow> &previous = {});
 
 // The rows the filter text matches, newest first or most traffic first; equal rows by
 // id, so that a row does not move between reads while nothing about it changed.

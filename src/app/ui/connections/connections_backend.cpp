@@ -56,8 +56,7 @@ void ConnectionsBackend::follow() {
     m_following = {};
     m_followed = now;
     if (now)
-        m_following = connect(now, &ClashApi::connectionsRead, this,
-                              [this](const ApiJson *answer) { takeAnswer(*answer); });
+        m_following = connect(now, &ClashApi::connectionsRead, this, &ConnectionsBackend::takeAnswer);
 }
 
 void ConnectionsBackend::clear() {
@@ -66,9 +65,9 @@ void ConnectionsBackend::clear() {
     m_model->update({});
 }
 
-void ConnectionsBackend::takeAnswer(const ApiJson &answer) {
+void ConnectionsBackend::takeAnswer(const QByteArray &answer) {
     try {
-        m_all = connections::rowsFrom(answer);
+        m_all = connections::rowsFrom(answer, m_all);
     } catch (const std::exception &e) {
         // A malformed answer leaves the last good list in place.
         logWarning() << "connections not read:" << exceptionText(e);

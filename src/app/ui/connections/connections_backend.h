@@ -47,7 +47,7 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // Takes a /connections answer, as the poll hands it over.
-    void takeAnswer(const ApiJson &answer);
+    void takeAnswer(const QByteArray &answer);
 
     // Both answer once the core has been asked; a failure is shown as a notice.
     Q_INVOKABLE QCoro::QmlTask closeConnection(const QString &id);
