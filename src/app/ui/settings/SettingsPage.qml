@@ -108,6 +108,14 @@ Page {
                 Accessible.onPressAction: clicked()
                 onClicked: WindowController.quit()
             }
+            SettingRow {
+                objectName: "logsRow"
+                symbol: "description"
+                title: L10n.logs
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
+                onClicked: LogsBackend.open = true
+            }
         }
     }
 }
