@@ -88,6 +88,35 @@ private Q_SLOTS:
                                          << "HK"
                                          << "failedToStartCore"
                                          << "啟動核心失敗，請查看日誌或重試";
+        // The Logs page's names, which screen readers look controls up by.
+        QTest::newRow("logs cn") << "zh"
+                                 << "CN"
+                                 << "logs"
+                                 << "日志";
+        QTest::newRow("logs hk") << "zh"
+                                 << "HK"
+                                 << "logs"
+                                 << "日誌";
+        QTest::newRow("logs tw") << "zh"
+                                 << "TW"
+                                 << "logs"
+                                 << "日誌";
+        QTest::newRow("search cn") << "zh"
+                                   << "CN"
+                                   << "search"
+                                   << "搜索";
+        QTest::newRow("search hk") << "zh"
+                                   << "HK"
+                                   << "search"
+                                   << "搜尋";
+        QTest::newRow("show log cn") << "zh"
+                                     << "CN"
+                                     << "showLog"
+                                     << "查看日志";
+        QTest::newRow("show log hk") << "zh"
+                                     << "HK"
+                                     << "showLog"
+                                     << "查看日誌";
     }
     void variantTexts() {
         QFETCH(QString, language);

@@ -43,6 +43,10 @@ PRESSES = [
     ("push button", "Back", ("shows", "push button", "Shop")),
     # The drop-downs open on a press and their entries are chosen by name.
     ("page tab", "Settings", ("shows", "combo box", "Theme")),
+    # The Logs page, a sub-page of Settings: its controls by name, and back.
+    ("push button", "Logs", ("shows", "text", "Search")),
+    ("radio button", "Program", ("shows", "combo box", "Level")),
+    ("push button", "Back", ("shows", "combo box", "Theme")),
     ("combo box", "Theme", ("shows", "list item", "dark")),
     ("list item", "dark", ("gone",)),
     ("combo box", "Language", ("shows", "list item", "中文(简体)")),

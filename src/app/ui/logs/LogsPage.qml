@@ -10,6 +10,7 @@ Page {
     id: page
 
     function reveal() {
+        lines.follow = LogsBackend.revealRow < 0;
         if (LogsBackend.revealRow >= 0)
             lines.positionViewAtIndex(LogsBackend.revealRow, ListView.Center);
         else
@@ -113,7 +114,11 @@ Page {
                 model: [L10n.levelDebug, L10n.levelInfo, L10n.levelWarning, L10n.levelError]
                 currentIndex: LogsBackend.view.minLevel
                 Accessible.name: L10n.logLevel
-                onActivated: index => LogsBackend.view.minLevel = index
+                onActivated: index => {
+                    LogsBackend.view.minLevel = index;
+                    // The choice replaced the binding; it follows the filter again.
+                    currentIndex = Qt.binding(() => LogsBackend.view.minLevel);
+                }
             }
             TextField {
                 objectName: "logSearch"
@@ -129,6 +134,10 @@ Page {
 
         ListView {
             id: lines
+
+            // At the end the view keeps up with new lines; scrolled up, it stays put.
+            property bool follow: true
+
             objectName: "logLines"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -142,6 +151,11 @@ Page {
                 width: lines.width
             }
             Component.onCompleted: page.reveal()
+            onMovementEnded: follow = atYEnd
+            onCountChanged: {
+                if (follow)
+                    Qt.callLater(positionViewAtEnd);
+            }
         }
     }
 
