@@ -54,11 +54,11 @@ Page {
     }
 
     Shortcut {
-        sequences: [StandardKey.SelectAll]
+        sequence: "Ctrl+A"
         onActivated: LogsBackend.view.selectAll()
     }
     Shortcut {
-        sequences: [StandardKey.Copy]
+        sequence: "Ctrl+C"
         onActivated: page.copy()
     }
 
@@ -87,23 +87,21 @@ Page {
                 Row {
                     id: sources
 
-                    Repeater {
-                        model: [
-                            { "source": LogsBackend.Core, "symbol": "dns", "label": L10n.logSourceCore },
-                            { "source": LogsBackend.Program, "symbol": "desktop_windows", "label": L10n.logSourceProgram }
-                        ]
-
-                        SegmentButton {
-                            required property var modelData
-                            required property int index
-                            objectName: "logSource" + index
-                            symbol: modelData.symbol
-                            label: modelData.label
-                            checked: LogsBackend.source === modelData.source
-                            first: index === 0
-                            last: index === 1
-                            onClicked: LogsBackend.source = modelData.source
-                        }
+                    SegmentButton {
+                        objectName: "logSource0"
+                        symbol: "dns"
+                        label: L10n.logSourceCore
+                        checked: LogsBackend.source === LogsBackend.Core
+                        first: true
+                        onClicked: LogsBackend.source = LogsBackend.Core
+                    }
+                    SegmentButton {
+                        objectName: "logSource1"
+                        symbol: "desktop_windows"
+                        label: L10n.logSourceProgram
+                        checked: LogsBackend.source === LogsBackend.Program
+                        last: true
+                        onClicked: LogsBackend.source = LogsBackend.Program
                     }
                 }
             }
@@ -151,10 +149,10 @@ Page {
                 width: lines.width
             }
             Component.onCompleted: page.reveal()
-            onMovementEnded: follow = atYEnd
+            onMovementEnded: follow = lines.atYEnd
             onCountChanged: {
                 if (follow)
-                    Qt.callLater(positionViewAtEnd);
+                    lines.positionViewAtEnd();
             }
         }
     }

@@ -30,20 +30,19 @@ LogLevel levelOf(QtMsgType type) {
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    // Kept first: the handler before may end the process on a fatal record.
+    if (!inHandler) {
+        inHandler = true;
+        LogLine line;
+        line.time = QDateTime::currentMSecsSinceEpoch();
+        line.level = levelOf(type);
+        line.category = QString::fromLatin1(context.category ? context.category : "default");
+        line.text = message;
+        ProgramLog::instance()->record(std::move(line));
+        inHandler = false;
+    }
     if (previousHandler)
         previousHandler(type, context, message);
-    else
-        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    if (inHandler)
-        return;
-    inHandler = true;
-    LogLine line;
-    line.time = QDateTime::currentMSecsSinceEpoch();
-    line.level = levelOf(type);
-    line.category = QString::fromLatin1(context.category ? context.category : "default");
-    line.text = message;
-    ProgramLog::instance()->record(std::move(line));
-    inHandler = false;
 }
 
 } // namespace
