@@ -280,11 +280,13 @@ private Q_SLOTS:
         appendTo(path, "INFO last of old\n");
         QFile::remove(path + QStringLiteral(".1"));
         QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
-        appendTo(path, "INFO first of new\n");
+        appendTo(path, "INFO first of the new file, longer than what follows the cut\n");
         QVERIFY(waitForCount(lines, 6));
-        QCOMPARE(texts(lines).mid(4), (QStringList{"last of old", "first of new"}));
+        QCOMPARE(texts(lines).mid(4),
+                 (QStringList{"last of old", "first of the new file, longer than what follows the cut"}));
 
-        // Cut in place and written again.
+        // Cut in place and written again (found as the file is now shorter than what
+        // was read).
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -135,6 +135,8 @@ Page {
 
             // At the end the view keeps up with new lines; scrolled up, it stays put.
             property bool follow: true
+            // The first reveal waits for the list's size: before it, "centre" means nothing.
+            property bool sized: false
 
             objectName: "logLines"
             Layout.fillWidth: true
@@ -148,7 +150,12 @@ Page {
             delegate: LogLineItem {
                 width: lines.width
             }
-            Component.onCompleted: page.reveal()
+            onHeightChanged: {
+                if (!sized && height > 0) {
+                    sized = true;
+                    page.reveal();
+                }
+            }
             onMovementEnded: follow = lines.atYEnd
             onCountChanged: {
                 if (follow)

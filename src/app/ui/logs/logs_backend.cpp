@@ -8,7 +8,6 @@
 #include "ui/logs/program_log.h"
 #include "ui/shell/clipboard.h"
 
-#include <QFileInfo>
 #include <QQmlEngine>
 
 namespace ardo {
@@ -79,7 +78,7 @@ bool LogsBackend::copySelected() {
 }
 
 void LogsBackend::openFolder() {
-    openInBrowser(QUrl::fromLocalFile(QFileInfo(coreLogPath()).absolutePath()));
+    openInBrowser(QUrl::fromLocalFile(paths::groupDir()));
 }
 
 void LogsBackend::showCoreFailure() {
