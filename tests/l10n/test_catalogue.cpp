@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 133);
+        QCOMPARE(kMessageCount, 149);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 64);
-        QCOMPARE(hkOverrides, 103);
+        QCOMPARE(twOverrides, 79);
+        QCOMPARE(hkOverrides, 118);
     }
 
     void variantTexts_data() {

@@ -133,15 +133,15 @@ private Q_SLOTS:
         for (int from = 9500; from < 25000; from += 1000)
             model.append(numbered(from, 1000));
         QCOMPARE(model.rowCount(), 10000);
-        QCOMPARE(model.index(0).data(LogListModel::TextRole).toString(), QStringLiteral("line 15000"));
-        QCOMPARE(model.index(9999).data(LogListModel::TextRole).toString(), QStringLiteral("line 24999"));
+        QCOMPARE(model.index(0).data(LogListModel::TextRole).toString(), QStringLiteral("line 15500"));
+        QCOMPARE(model.index(9999).data(LogListModel::TextRole).toString(), QStringLiteral("line 25499"));
         QCOMPARE(told.list.first(), QStringLiteral("-0,499"));
         QCOMPARE(told.list.last(), QStringLiteral("+9000,9999"));
         QCOMPARE(counts.count(), 17);
         QVERIFY(!place.isValid()); // line 9000 has scrolled off
         const QPersistentModelIndex later = model.index(5000);
         const QString text = later.data(LogListModel::TextRole).toString();
-        model.append(numbered(25000, 10));
+        model.append(numbered(25500, 10));
         QCOMPARE(later.row(), 4990);
         QCOMPARE(later.data(LogListModel::TextRole).toString(), text);
     }
