@@ -77,6 +77,11 @@ class LogsPageTest : public QObject {
         return line->y() + line->height() > top && line->y() < top + list->height();
     }
 
+    bool insideWindow(QQuickItem *item) {
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(QPointF(0, 0), m_main.window->size()).contains(area);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_state = std::make_unique<TempState>();
@@ -132,6 +137,7 @@ private Q_SLOTS:
                 QStringLiteral("\nFailed to load profile: address already in use"),
             NoticeService::Action::ShowCoreLog);
         QTRY_VERIFY(m_main.shown("noticeShowLog"));
+        QTRY_VERIFY(insideWindow(m_main.item("noticeShowLog")));
         QCOMPARE(MainWindow::accessibleName(m_main.item("noticeShowLog")), QStringLiteral("Show log"));
         QCOMPARE(MainWindow::accessibleRole(m_main.item("noticeShowLog")), QAccessible::Button);
         QVERIFY(m_main.click("noticeShowLog"));
@@ -208,8 +214,7 @@ private Q_SLOTS:
         QCOMPARE(m_logs->source(), LogsBackend::Source::Program);
         m_logs->view()->setSearch(QStringLiteral("record for the page"));
         QTRY_COMPARE(m_logs->view()->count(), 1);
-        QTRY_VERIFY(lineItem(0));
-        QCOMPARE(MainWindow::accessibleName(lineItem(0)), QStringLiteral("a record for the page"));
+        QTRY_COMPARE(MainWindow::accessibleName(lineItem(0)), QStringLiteral("a record for the page"));
     }
 
     void openFolderOpensTheLogFolder() {
