@@ -67,8 +67,34 @@ int main(int argc, char **argv) {
             phaseStart = sent;
         }
     }
-    std::printf("%-34s %7.0f ns/line (parse, ring, filter)\n", "whole run",
+    std::printf("%-34s %7.0f ns/line (making the raw line, parsing, ring, filter)\n", "whole run",
                 double(total.nsecsElapsed()) / kTotal);
+
+    // The same through the ring and filter alone, the lines made beforehand in batches
+    // outside the clock: what the model costs apart from reading the core's format.
+    {
+        LogListModel bare;
+        LogFilterModel bareView;
+        bareView.setLines(&bare);
+        bareView.setSearch(QStringLiteral("example-9"));
+        qint64 nanos = 0;
+        for (long sent = 0; sent < kTotal;) {
+            std::vector<LogLine> batch;
+            batch.reserve(kBatch);
+            for (long i = 0; i < kBatch; ++i, ++sent) {
+                LogLine l;
+                l.level = LogLevel(sent % 4);
+                l.text = QStringLiteral("inbound connection to example-%1.test:443").arg(sent);
+                batch.push_back(std::move(l));
+            }
+            QElapsedTimer t;
+            t.start();
+            bare.append(std::move(batch));
+            nanos += t.nsecsElapsed();
+        }
+        std::printf("%-34s %7.0f ns/line (ring and filter only)  resident %7.1f MiB\n",
+                    "whole run, lines made", double(nanos) / kTotal, residentMiB());
+    }
 
     // The filter over a full ring as the page's search field changes it.
     QElapsedTimer refilter;

@@ -72,6 +72,15 @@ qsizetype readTimestamp(QStringView s, qint64 &time) {
     }
     if (end >= s.size() || s[end] != QLatin1Char(' '))
         return 0;
+    // The core stamps whole seconds: most lines repeat the line before's prefix, and
+    // building a date in a zone is the dearest part of a line.
+    thread_local QString lastPrefix;
+    thread_local qint64 lastTime = 0;
+    const QStringView prefix = s.first(end);
+    if (prefix == lastPrefix) {
+        time = lastTime;
+        return end + 1;
+    }
     const QDate date(number(s, 6, 4), number(s, 11, 2), number(s, 14, 2));
     const QTime clock(number(s, 17, 2), number(s, 20, 2), number(s, 23, 2), millis);
     const int offsetMinutes = number(s, 1, 2) * 60 + number(s, 3, 2);
@@ -79,6 +88,8 @@ qsizetype readTimestamp(QStringView s, qint64 &time) {
         return 0;
     const int offset = (s[0] == QLatin1Char('-') ? -1 : 1) * offsetMinutes * 60;
     time = QDateTime(date, clock, QTimeZone(offset)).toMSecsSinceEpoch();
+    lastPrefix = prefix.toString();
+    lastTime = time;
     return end + 1;
 }
 
