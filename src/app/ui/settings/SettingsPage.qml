@@ -112,7 +112,6 @@ Page {
                 objectName: "logsRow"
                 symbol: "description"
                 title: L10n.logs
-                Accessible.role: Accessible.Button
                 Accessible.onPressAction: clicked()
                 onClicked: LogsBackend.open = true
             }
