@@ -62,3 +62,6 @@ target_compile_definitions(test_slow_start_e2e PRIVATE ARDO_PROGRAM="$<TARGET_FI
 add_dependencies(test_slow_start_e2e Ardo_VPN)
 # It holds the session's Secret Service still, which every other test may need: alone.
 set_tests_properties(test_slow_start_e2e PROPERTIES RUN_SERIAL TRUE)
+# The Logs page's core source over the real core: a connection's line found by the
+# search, hidden by the level, and the lines a failed start leaves.
+ardo_add_test(test_logs_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_logs_e2e.cpp LIBS ArdoHost SERIAL)

@@ -24,11 +24,11 @@ private Q_SLOTS:
             QCOMPARE(AppLocalizations::keyFromName(AppLocalizations::keyName(key)),
                      std::optional<MsgKey>(key));
         }
-        QCOMPARE(kMessageCount, 142);
+        QCOMPARE(kMessageCount, 158);
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
-        QCOMPARE(twOverrides, 73);
-        QCOMPARE(hkOverrides, 112);
+        QCOMPARE(twOverrides, 88);
+        QCOMPARE(hkOverrides, 127);
     }
 
     void variantTexts_data() {
@@ -88,6 +88,35 @@ private Q_SLOTS:
                                          << "HK"
                                          << "failedToStartCore"
                                          << "啟動核心失敗，請查看日誌或重試";
+        // The Logs page's names, which screen readers look controls up by.
+        QTest::newRow("logs cn") << "zh"
+                                 << "CN"
+                                 << "logs"
+                                 << "日志";
+        QTest::newRow("logs hk") << "zh"
+                                 << "HK"
+                                 << "logs"
+                                 << "日誌";
+        QTest::newRow("logs tw") << "zh"
+                                 << "TW"
+                                 << "logs"
+                                 << "日誌";
+        QTest::newRow("search cn") << "zh"
+                                   << "CN"
+                                   << "search"
+                                   << "搜索";
+        QTest::newRow("search hk") << "zh"
+                                   << "HK"
+                                   << "search"
+                                   << "搜尋";
+        QTest::newRow("show log cn") << "zh"
+                                     << "CN"
+                                     << "showLog"
+                                     << "查看日志";
+        QTest::newRow("show log hk") << "zh"
+                                     << "HK"
+                                     << "showLog"
+                                     << "查看日誌";
     }
     void variantTexts() {
         QFETCH(QString, language);

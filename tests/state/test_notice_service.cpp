@@ -48,6 +48,22 @@ private Q_SLOTS:
         QVERIFY(!spy.wait(3500)); // warning notices have no closing time
         QVERIFY(notices->isVisible());
     }
+
+    // An action belongs to its notice: an error with one stays until closed, and the
+    // next notice, of any kind, comes without it.
+    void actionGoesWithItsNotice() {
+        auto *notices = NoticeService::instance();
+        notices->showError(QStringLiteral("core failed"), NoticeService::Action::ShowCoreLog);
+        QCOMPARE(notices->kind(), NoticeService::Kind::Error);
+        QCOMPARE(notices->action(), NoticeService::Action::ShowCoreLog);
+        QCOMPARE(notices->autoCloseMs(), 0);
+        showSnack(QStringLiteral("next"), true);
+        QCOMPARE(notices->action(), NoticeService::Action::None);
+        notices->showError(QStringLiteral("core failed"), NoticeService::Action::ShowCoreLog);
+        showSnack(QStringLiteral("plain"));
+        QCOMPARE(notices->action(), NoticeService::Action::None);
+        notices->dismiss();
+    }
 };
 
 QTEST_GUILESS_MAIN(NoticeServiceTest)

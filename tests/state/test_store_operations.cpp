@@ -256,7 +256,9 @@ private Q_SLOTS:
         const auto r = QCoro::waitFor(f.store->enable());
         QVERIFY(r.isFailure());
         QCOMPARE(NoticeService::instance()->text(), QStringLiteral("啟動核心失敗，請查看日誌或重試"));
-        QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Plain);
+        // It stays until closed and offers the core's log.
+        QCOMPARE(NoticeService::instance()->kind(), NoticeService::Kind::Error);
+        QCOMPARE(NoticeService::instance()->action(), NoticeService::Action::ShowCoreLog);
         QCOMPARE(f.store->coreStatus(), CoreStatus::stopped);
         QVERIFY(!f.store->isLoadingProfile());
     }

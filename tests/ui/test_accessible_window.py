@@ -43,11 +43,19 @@ PRESSES = [
     ("push button", "Back", ("shows", "push button", "Shop")),
     # The drop-downs open on a press and their entries are chosen by name.
     ("page tab", "Settings", ("shows", "combo box", "Theme")),
+    # The Logs page, a sub-page of Settings: its controls by name, and back.
+    ("list item", "Logs", ("shows", "text", "Search")),
+    ("radio button", "Program", ("shows", "combo box", "Level")),
+    ("push button", "Back", ("shows", "combo box", "Theme")),
     ("combo box", "Theme", ("shows", "list item", "dark")),
     ("list item", "dark", ("gone",)),
     ("combo box", "Language", ("shows", "list item", "中文(简体)")),
     ("list item", "中文(简体)", ("shows", "page tab", "设置")),
 ]
+
+# Controls that lie below the fold of a scrolled page: a screen reader reaches them in
+# the page's tree though they are not on screen.
+BELOW_THE_FOLD = {("list item", "Logs")}
 
 
 class ProgramWindowTest(ProgramTestCase):
@@ -61,8 +69,12 @@ class ProgramWindowTest(ProgramTestCase):
     def test_pressing_a_control_works(self):
         for role, name, effect in PRESSES:
             with self.subTest(role=role, name=name):
-                self.assertTrue(self.program.wait_for(role, name), f"no {role} named {name!r}")
-                self.assertTrue(atspi_probe.press(atspi_probe.find(self.program.app, name, role)))
+                showing = (role, name) not in BELOW_THE_FOLD
+                control = atspi_probe.wait_for(
+                    lambda: atspi_probe.find(self.program.app, name, role, showing_only=showing)
+                )
+                self.assertTrue(control, f"no {role} named {name!r}")
+                self.assertTrue(atspi_probe.press(control))
                 if effect[0] == "gone":
                     self.assertTrue(self.program.wait_for(role, name, present=False), f"{name!r} stayed")
                 else:

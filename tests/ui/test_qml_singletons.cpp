@@ -5,6 +5,7 @@
 #include "state/notice_service.h"
 #include "support/program_qml.h"
 #include "support/temp_state.h"
+#include "ui/logs/logs_backend.h"
 #include "ui/shell/window_controller.h"
 
 #include <QQmlComponent>
@@ -30,6 +31,7 @@ private Q_SLOTS:
                           "    property QtObject window: WindowController\n"
                           "    property QtObject texts: L10n\n"
                           "    property QtObject user: GlobalProvider.userAPI\n"
+                          "    property QtObject logs: LogsBackend\n"
                           "}\n",
                           QUrl(QStringLiteral("file:///ardo-test-singletons.qml")));
         std::unique_ptr<QObject> seen(component.create());
@@ -42,6 +44,9 @@ private Q_SLOTS:
         QCOMPARE(seen->property("user").value<QObject *>(), GlobalProvider::instance()->userAPI);
         // The engine must not own (and so delete) the process objects.
         QCOMPARE(QQmlEngine::objectOwnership(GlobalProvider::instance()), QQmlEngine::CppOwnership);
+        // "Show log" and the page reach the one backend, which follows the core's file.
+        QCOMPARE(seen->property("logs").value<QObject *>(), LogsBackend::instance());
+        QCOMPARE(QQmlEngine::objectOwnership(LogsBackend::instance()), QQmlEngine::CppOwnership);
     }
 };
 

@@ -59,3 +59,8 @@ ardo_add_test(test_profile_editor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profile
 ardo_add_test(test_profiles_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_profiles_page.cpp LIBS Qt6::Quick)
 # The in-place list model behind the grids, over random lists.
 ardo_add_test(test_keyed_list_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_keyed_list_model.cpp)
+# The Logs page: its rules, its ring and filter models, the followed file and the
+# program's message handler, then the page in the real window.
+ardo_add_test(test_log_rules SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_log_rules.cpp)
+ardo_add_test(test_log_models SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_log_models.cpp)
+ardo_add_test(test_logs_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_logs_page.cpp LIBS Qt6::Quick)

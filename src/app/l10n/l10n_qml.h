@@ -159,6 +159,22 @@ class L10n : public QObject {
     Q_PROPERTY(QString startAtLogin READ get_startAtLogin NOTIFY languageChanged)
     Q_PROPERTY(QString startAtLoginFailed READ get_startAtLoginFailed NOTIFY languageChanged)
     Q_PROPERTY(QString tunCoreReplaceable READ get_tunCoreReplaceable NOTIFY languageChanged)
+    Q_PROPERTY(QString logs READ get_logs NOTIFY languageChanged)
+    Q_PROPERTY(QString logSource READ get_logSource NOTIFY languageChanged)
+    Q_PROPERTY(QString logSourceCore READ get_logSourceCore NOTIFY languageChanged)
+    Q_PROPERTY(QString logSourceProgram READ get_logSourceProgram NOTIFY languageChanged)
+    Q_PROPERTY(QString logLevel READ get_logLevel NOTIFY languageChanged)
+    Q_PROPERTY(QString levelDebug READ get_levelDebug NOTIFY languageChanged)
+    Q_PROPERTY(QString levelInfo READ get_levelInfo NOTIFY languageChanged)
+    Q_PROPERTY(QString levelWarning READ get_levelWarning NOTIFY languageChanged)
+    Q_PROPERTY(QString levelError READ get_levelError NOTIFY languageChanged)
+    Q_PROPERTY(QString search READ get_search NOTIFY languageChanged)
+    Q_PROPERTY(QString selectAll READ get_selectAll NOTIFY languageChanged)
+    Q_PROPERTY(QString copyLines READ get_copyLines NOTIFY languageChanged)
+    Q_PROPERTY(QString linesCopied READ get_linesCopied NOTIFY languageChanged)
+    Q_PROPERTY(QString openLogFolder READ get_openLogFolder NOTIFY languageChanged)
+    Q_PROPERTY(QString noLogLines READ get_noLogLines NOTIFY languageChanged)
+    Q_PROPERTY(QString showLog READ get_showLog NOTIFY languageChanged)
 
 public:
     static L10n *instance();
@@ -309,6 +325,22 @@ public:
     QString get_startAtLogin() const { return appLocalizations().startAtLogin(); }
     QString get_startAtLoginFailed() const { return appLocalizations().startAtLoginFailed(); }
     QString get_tunCoreReplaceable() const { return appLocalizations().tunCoreReplaceable(); }
+    QString get_logs() const { return appLocalizations().logs(); }
+    QString get_logSource() const { return appLocalizations().logSource(); }
+    QString get_logSourceCore() const { return appLocalizations().logSourceCore(); }
+    QString get_logSourceProgram() const { return appLocalizations().logSourceProgram(); }
+    QString get_logLevel() const { return appLocalizations().logLevel(); }
+    QString get_levelDebug() const { return appLocalizations().levelDebug(); }
+    QString get_levelInfo() const { return appLocalizations().levelInfo(); }
+    QString get_levelWarning() const { return appLocalizations().levelWarning(); }
+    QString get_levelError() const { return appLocalizations().levelError(); }
+    QString get_search() const { return appLocalizations().search(); }
+    QString get_selectAll() const { return appLocalizations().selectAll(); }
+    QString get_copyLines() const { return appLocalizations().copyLines(); }
+    QString get_linesCopied() const { return appLocalizations().linesCopied(); }
+    QString get_openLogFolder() const { return appLocalizations().openLogFolder(); }
+    QString get_noLogLines() const { return appLocalizations().noLogLines(); }
+    QString get_showLog() const { return appLocalizations().showLog(); }
 
 Q_SIGNALS:
     void languageChanged();

@@ -83,7 +83,11 @@ QCoro::Task<Result<int>> GlobalProvider::restartCore() {
         error = exceptionText(e);
     }
     logError() << "connect failed:" << *error;
-    showSnack(*error);
+    // A core that would not start is an error that stays, with the way to its log.
+    if (error->startsWith(appLocalizations().failedToStartCore()))
+        NoticeService::instance()->showError(*error, NoticeService::Action::ShowCoreLog);
+    else
+        showSnack(*error);
     Result<int> r = failure();
     r.message = error;
     co_return r;

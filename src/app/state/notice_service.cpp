@@ -31,10 +31,15 @@ void NoticeService::showUnlogged(const QString &text, bool isError, bool isWarnn
     present(text, isError, isWarnning, false);
 }
 
-void NoticeService::present(const QString &text, bool isError, bool isWarnning, bool logged) {
+void NoticeService::showError(const QString &text, Action action) {
+    present(text, true, false, false, action);
+}
+
+void NoticeService::present(const QString &text, bool isError, bool isWarnning, bool logged, Action action) {
     // A new notice always replaces whatever is showing.
     m_closeTimer.stop();
     m_text = text;
+    m_action = action;
     if (isError) {
         m_kind = Kind::Error;
         if (logged)

@@ -21,6 +21,7 @@ class NoticeService : public QObject {
     Q_PROPERTY(bool visible READ isVisible NOTIFY noticeChanged)
     Q_PROPERTY(bool closable READ isClosable NOTIFY noticeChanged)
     Q_PROPERTY(int autoCloseMs READ autoCloseMs NOTIFY noticeChanged)
+    Q_PROPERTY(Action action READ action NOTIFY noticeChanged)
 
 public:
     // error: error-container colours, stays until closed; warning: information
@@ -28,6 +29,9 @@ public:
     // no close button, closes itself after three seconds.
     enum class Kind { Plain, Error, Warning };
     Q_ENUM(Kind)
+    // What the notice's button does besides closing it; the shell carries it out.
+    enum class Action { None, ShowCoreLog };
+    Q_ENUM(Action)
 
     static NoticeService *instance();
     static NoticeService *create(QQmlEngine *, QJSEngine *);
@@ -37,11 +41,15 @@ public:
     bool isVisible() const { return m_visible; }
     bool isClosable() const { return m_kind != Kind::Plain; }
     int autoCloseMs() const { return m_kind == Kind::Plain ? kPlainCloseMs : 0; }
+    Action action() const { return m_action; }
 
     Q_INVOKABLE void show(const QString &text, bool isError = false, bool isWarnning = false);
     // The same for a text that stays out of the log: it quotes what the user gave, such
     // as a link that holds a subscription token.
     void showUnlogged(const QString &text, bool isError = false, bool isWarnning = false);
+    // An error notice with an action button, left out of the log: the caller has
+    // logged the failure with its context.
+    void showError(const QString &text, Action action);
     Q_INVOKABLE void dismiss();
 
     static constexpr int kPlainCloseMs = 3000;
@@ -53,10 +61,12 @@ Q_SIGNALS:
 
 private:
     explicit NoticeService(QObject *parent = nullptr);
-    void present(const QString &text, bool isError, bool isWarnning, bool logged);
+    void present(const QString &text, bool isError, bool isWarnning, bool logged,
+                 Action action = Action::None);
 
     QString m_text;
     Kind m_kind = Kind::Plain;
+    Action m_action = Action::None;
     bool m_visible = false;
     QTimer m_closeTimer;
 };

@@ -38,6 +38,21 @@ Pane {
             wrapMode: Text.Wrap
             color: bar.textColour
         }
+        // A failed core start leads to the core's log, at the failure.
+        Button {
+            objectName: "noticeShowLog"
+            visible: NoticeService.action === NoticeService.ShowCoreLog
+            flat: true
+            text: L10n.showLog
+            Material.foreground: bar.textColour
+            Accessible.name: L10n.showLog
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
+            onClicked: {
+                NoticeService.dismiss();
+                LogsBackend.showCoreFailure();
+            }
+        }
         ToolButton {
             objectName: "noticeClose"
             visible: NoticeService.closable

@@ -108,6 +108,13 @@ Page {
                 Accessible.onPressAction: clicked()
                 onClicked: WindowController.quit()
             }
+            SettingRow {
+                objectName: "logsRow"
+                symbol: "description"
+                title: L10n.logs
+                Accessible.onPressAction: clicked()
+                onClicked: LogsBackend.open = true
+            }
         }
     }
 }

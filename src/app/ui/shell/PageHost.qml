@@ -17,7 +17,7 @@ Item {
             case Ardo.ScreenId.profiles:
                 return GlobalProvider.isShopping ? shop : profiles;
             case Ardo.ScreenId.settings:
-                return settings;
+                return LogsBackend.open ? logs : settings;
             case Ardo.ScreenId.nodes:
                 return nodes;
             case Ardo.ScreenId.connections:
@@ -43,6 +43,10 @@ Item {
     Component {
         id: settings
         SettingsPage {}
+    }
+    Component {
+        id: logs
+        LogsPage {}
     }
     Component {
         id: nodes

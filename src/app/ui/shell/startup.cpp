@@ -10,6 +10,7 @@
 #include "service/user.h"
 #include "state/global_provider.h"
 #include "ui/editor/subscription_link.h"
+#include "ui/logs/program_log.h"
 #include "ui/shell/qml_setup.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_controller.h"
@@ -60,6 +61,8 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
         QMessageBox::critical(nullptr, QApplication::applicationName(), why);
         return 1;
     }
+    // From here the program's records also go to the Logs page and program.log.
+    ProgramLog::install();
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadMainWindow(engine);
     if (!window)
