@@ -20,10 +20,15 @@ using namespace ardo;
 
 namespace {
 
-double cpuMs() {
+// The whole process (with the render thread and a software renderer's workers), or
+// only the thread that reads the answer and updates the model and the shown rows.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double mainThreadMs() {
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 double residentMiB() {
@@ -101,33 +106,41 @@ int main(int argc, char **argv) {
 
     read(bodies[0]);
     QTest::qWait(300); // the first rows are drawn
-    double decodeMs = 0;
+    double decodeMs = 0, rowsMs = 0;
     const double cpu0 = cpuMs();
+    const double main0 = mainThreadMs();
     for (int round = 1; round <= kReads; ++round) {
-        const double d0 = cpuMs();
+        const double d0 = mainThreadMs();
         ClashApi::trafficFromConnections(bodies[std::size_t(round)]);
-        decodeMs += cpuMs() - d0;
+        const double d1 = mainThreadMs();
         backend->takeAnswer(bodies[std::size_t(round)]);
+        QCoreApplication::processEvents(); // the shown rows take their new values
+        decodeMs += d1 - d0;
+        rowsMs += mainThreadMs() - d1;
         QTest::qWait(0); // the changed rows are drawn
     }
     const double perRead = (cpuMs() - cpu0) / kReads;
+    const double mainPerRead = (mainThreadMs() - main0) / kReads;
     malloc_trim(0);
     const double fullMiB = residentMiB();
 
     std::printf(
-        "5,000 connections, every row's traffic new: CPU %.2f ms per read (the poll's totals %.2f ms, "
-        "rows, model and view %.2f ms); answer %.1f MiB\n",
-        perRead, decodeMs / kReads, perRead - decodeMs / kReads, double(bodies[0].size()) / 1048576.0);
+        "5,000 connections, every row's traffic new (answer %.1f MiB), CPU per read: main thread %.2f ms "
+        "(the poll's totals %.2f ms, rows and model %.2f ms), whole process with drawing %.2f ms\n",
+        double(bodies[0].size()) / 1048576.0, mainPerRead, decodeMs / kReads, rowsMs / kReads, perRead);
     std::printf("resident memory with the page shown: %.1f MiB with none, %.1f MiB with 5,000 (+%.1f MiB)\n",
                 emptyMiB, fullMiB, fullMiB - emptyMiB);
 
     backend->setSortByTraffic(true);
     const double cpu1 = cpuMs();
+    const double main1 = mainThreadMs();
     for (int round = 1; round <= kReads; ++round) {
         ClashApi::trafficFromConnections(bodies[std::size_t(kReads - round)]);
         backend->takeAnswer(bodies[std::size_t(kReads - round)]);
         QTest::qWait(0);
     }
-    std::printf("5,000 connections sorted by traffic: CPU %.2f ms per read\n", (cpuMs() - cpu1) / kReads);
+    std::printf(
+        "5,000 connections sorted by traffic, CPU per read: main thread %.2f ms, whole process %.2f ms\n",
+        (mainThreadMs() - main1) / kReads, (cpuMs() - cpu1) / kReads);
     return 0;
 }
