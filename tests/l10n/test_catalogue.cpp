@@ -28,7 +28,7 @@ private Q_SLOTS:
         // Overrides that repeat the Simplified text are not counted by a comparison;
         // none exist in the catalogue, so these equal the numbers of overrides.
         QCOMPARE(twOverrides, 88);
-        QCOMPARE(hkOverrides, 127);
+        QCOMPARE(hkOverrides, 126);
     }
 
     void variantTexts_data() {

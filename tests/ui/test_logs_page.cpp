@@ -168,8 +168,9 @@ private Q_SLOTS:
         for (const char c : std::string_view("127.0.0.1:20042"))
             QTest::keyClick(m_main.window, c);
         QTRY_COMPARE(m_logs->view()->count(), 1);
+        // The view may still show a delegate of the wider list for a moment.
         QTRY_VERIFY(lineItem(0));
-        QCOMPARE(
+        QTRY_COMPARE(
             MainWindow::accessibleName(lineItem(0)),
             QStringLiteral("[1042 0ms] inbound/mixed[mixed-in]: inbound connection from 127.0.0.1:20042"));
         QCOMPARE(MainWindow::accessibleRole(lineItem(0)), QAccessible::ListItem);
