@@ -13,17 +13,9 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
-#include <ctime>
-
 using namespace ardo;
 
 namespace {
-
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 ojson outbounds(int n) {
     ojson list = ojson::array();
@@ -88,10 +80,10 @@ int main(int argc, char *argv[]) {
     double cpu = 0;
     const int cycles = 50;
     bench::measure("polling cycle, 1,000 nodes (decode+filter+sort+model)", cycles, [&] {
-        const double start = cpuMs();
+        const double start = bench::cpuMs();
         store.allNodes = ClashApi::nodesFromProxies(ClashApi::decodeObject(answers[size_t(round++ % 2)]));
         QCoro::waitFor(store.filterNodes());
-        cpu += cpuMs() - start;
+        cpu += bench::cpuMs() - start;
     });
     std::printf("%-48s mean CPU %9.3f ms per cycle\n", "polling cycle, 1,000 nodes", cpu / cycles);
     return 0;

@@ -2,29 +2,20 @@
 // the page's filter proxy over it, in batches as the file follower delivers them:
 // resident memory after 10k, 100k and 1M lines (it must stay flat once the ring is
 // full) and the time per line.
+#include "bench_util.h"
+
 #include "ui/logs/log_filter_model.h"
 #include "ui/logs/log_line.h"
 #include "ui/logs/log_list_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace ardo;
 
 namespace {
-
-double residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0
-                             : -1;
-}
 
 QByteArray coreLine(long i) {
     static const char *const levels[] = {"INFO", "INFO", "DEBUG", "WARN", "INFO", "ERROR"};
@@ -46,7 +37,7 @@ int main(int argc, char **argv) {
     view.setLines(&lines);
     view.setSearch(QStringLiteral("example-9"));
 
-    std::printf("%-34s resident %7.1f MiB\n", "before any line", residentMiB());
+    std::printf("%-34s resident %7.1f MiB\n", "before any line", bench::residentMiB());
     QElapsedTimer total;
     total.start();
     QElapsedTimer phase;
@@ -62,7 +53,7 @@ int main(int argc, char **argv) {
             const double ns = double(phase.nsecsElapsed()) / double(sent - phaseStart);
             std::printf(
                 "after %7ld lines: %5d kept, %4d shown  resident %7.1f MiB  %7.0f ns/line (this stretch)\n",
-                sent, lines.rowCount(), view.rowCount(), residentMiB(), ns);
+                sent, lines.rowCount(), view.rowCount(), bench::residentMiB(), ns);
             phase.restart();
             phaseStart = sent;
         }
@@ -93,7 +84,7 @@ int main(int argc, char **argv) {
             nanos += t.nsecsElapsed();
         }
         std::printf("%-34s %7.0f ns/line (ring and filter only)  resident %7.1f MiB\n",
-                    "whole run, lines made", double(nanos) / kTotal, residentMiB());
+                    "whole run, lines made", double(nanos) / kTotal, bench::residentMiB());
     }
 
     // The filter over a full ring as the page's search field changes it.

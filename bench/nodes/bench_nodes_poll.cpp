@@ -1,6 +1,8 @@
 // The Nodes page with 2,000 nodes while the core is polled once a second: the CPU
 // time a poll costs the process, and that a poll which changes nothing makes no card
 // change and draws no frame. Needs a display (run under xvfb-run).
+#include "bench_util.h"
+
 #include "state/global_provider.h"
 #include "support/main_window.h"
 #include "support/temp_state.h"
@@ -13,18 +15,10 @@
 #include <QSignalSpy>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace ardo;
 
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 QList<NodeItem> nodes(int count, int delayShift) {
     QList<NodeItem> list;
@@ -48,10 +42,8 @@ QList<NodeItem> nodes(int count, int delayShift) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::printf("bench_nodes_poll: needs a display (run under xvfb-run); skipped\n");
+    if (!bench::hasDisplay("bench_nodes_poll"))
         return 0;
-    }
     QApplication app(argc, argv);
     test::TempState state;
     GlobalProvider store(GlobalProvider::Options{false});
@@ -75,29 +67,29 @@ int main(int argc, char **argv) {
     QSignalSpy frames(main.window, &QQuickWindow::frameSwapped);
     QSignalSpy rows(main.page<NodesBackend>("NodesBackend")->nodes(), &QAbstractItemModel::dataChanged);
     QSignalSpy resets(main.page<NodesBackend>("NodesBackend")->nodes(), &QAbstractItemModel::modelReset);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuMs();
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < kPolls; ++i)
         poll(nodes(2000, 0));
-    const double unchangedCpu = (cpuSeconds() - cpu0) / kPolls;
+    const double unchangedCpu = (bench::cpuMs() - cpu0) / kPolls;
     const double unchangedWall = double(wall.nsecsElapsed()) / 1e6 / kPolls;
     QTest::qWait(100);
     std::printf("2,000 nodes, unchanged poll:  CPU %.2f ms per poll (wall %.2f ms); rows changed %lld, "
                 "model resets %lld, frames drawn %lld\n",
-                unchangedCpu * 1000, unchangedWall, qlonglong(rows.count()), qlonglong(resets.count()),
+                unchangedCpu, unchangedWall, qlonglong(rows.count()), qlonglong(resets.count()),
                 qlonglong(frames.count()));
 
     frames.clear();
-    const double cpu1 = cpuSeconds();
+    const double cpu1 = bench::cpuMs();
     for (int i = 0; i < kPolls; ++i) {
         poll(nodes(2000, i + 1)); // every delay differs from the last poll
         QTest::qWait(0);
     }
     QTest::qWait(100);
     std::printf("2,000 nodes, every delay new: CPU %.2f ms per poll; frames drawn %lld over %d polls\n",
-                (cpuSeconds() - cpu1) / kPolls * 1000, qlonglong(frames.count()), kPolls);
+                (bench::cpuMs() - cpu1) / kPolls, qlonglong(frames.count()), kPolls);
     // One second of the running program: one poll plus the idle rest.
-    std::printf("one second of polling (one unchanged poll): CPU %.2f ms\n", unchangedCpu * 1000);
+    std::printf("one second of polling (one unchanged poll): CPU %.2f ms\n", unchangedCpu);
     return 0;
 }

@@ -43,14 +43,6 @@ int runs() {
     return n > 0 ? n : 11;
 }
 
-// CPU time of this process: steadier than wall time on a shared machine.
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 // A mix of the kinds providers publish, in block and in flow style.
 QByteArray clashDocument() {
     QByteArray doc = "mixed-port: 7890\nmode: rule\nproxies:\n";
@@ -307,9 +299,9 @@ int runOne(const char *name) {
             return 0;
         }
         c.run(); // builds the inputs; not measured
-        const double before = cpuMs();
+        const double before = ardo::bench::cpuMs();
         ardo::bench::measure(name, runs(), c.run);
-        std::printf("%-48s CPU time %9.3f ms per run (mean)\n", "", (cpuMs() - before) / runs());
+        std::printf("%-48s CPU time %9.3f ms per run (mean)\n", "", (ardo::bench::cpuMs() - before) / runs());
         return 0;
     }
     std::fprintf(stderr, "unknown case %s\n", name);
