@@ -7,8 +7,7 @@
 #include "support/connect_world.h"
 #include "support/core_fixture.h"
 #include "support/main_window.h"
-#include "support/temp_state.h"
-#include "support/tiny_http_server.h"
+#include "support/two_node_window.h"
 #include "ui/connections/connections_backend.h"
 #include "ui/dashboard/dashboard_backend.h"
 
@@ -57,13 +56,9 @@ class ConnectionsEndToEndTest : public QObject {
     Q_OBJECT
 
     ConnectWorld m_world;
-    std::unique_ptr<ShadowsocksServer> m_proxy1, m_proxy2;
-    std::unique_ptr<TinyHttpServer> m_subscriptions;
-    std::unique_ptr<TempState> m_state;
-    std::unique_ptr<GlobalProvider> m_store;
+    TwoNodeWindow m_app;
     QProcess m_trickle;
     QNetworkAccessManager m_network;
-    MainWindow m_main;
 
     QString slowHostPort() const {
         return m_world.host->address() + QLatin1Char(':') + QString::number(kTricklePort);
@@ -75,7 +70,7 @@ class ConnectionsEndToEndTest : public QObject {
         return reply;
     }
     ConnectionListModel *rows() {
-        return m_main.page<ConnectionsBackend>("ConnectionsBackend")->connections();
+        return m_app.main.page<ConnectionsBackend>("ConnectionsBackend")->connections();
     }
     int rowsTo(const QString &hostPort) {
         int n = 0;
@@ -100,39 +95,22 @@ private Q_SLOTS:
         m_network.setProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kMixedInboundPort));
 
-        m_proxy1 = std::make_unique<ShadowsocksServer>();
-        m_proxy2 = std::make_unique<ShadowsocksServer>();
-        QVERIFY2(m_proxy1->ok() && m_proxy2->ok(), "proxy servers did not start");
-        m_subscriptions = std::make_unique<TinyHttpServer>();
-        m_subscriptions->serve(
-            "/sub", {200, subscriptionOf({m_proxy1->outbound("node-1"), m_proxy2->outbound("node-2")}),
-                     "application/json"});
-        m_state = std::make_unique<TempState>();
-        m_store = std::make_unique<GlobalProvider>(GlobalProvider::Options{false});
-        const QString started = startAgreedStore(*m_store);
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        QVERIFY(!addDownloadedProfile(*m_store, QString::fromLatin1(m_subscriptions->base() + "/sub"),
-                                      QStringLiteral("e2e"))
-                     .isEmpty());
-        const QString opened = m_main.open(m_store.get(), {1200, 800});
+        const QString opened = m_app.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        m_main.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_main.window)); // the core is polled only then
 
-        QVERIFY(m_main.click("connectButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::running, 30000);
+        QVERIFY(m_app.main.click("connectButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app.store->coreStatus(), CoreStatus::running, 30000);
         NodeItem node1;
         node1.name = QStringLiteral("node-1");
-        QCoro::waitFor(m_store->switchNode(node1));
-        QTRY_VERIFY(m_main.laidOut("destination4"));
-        QVERIFY(m_main.closeNotice()); // the test desktop's system-proxy warning
-        QVERIFY(m_main.click("destination4"));
-        QTRY_VERIFY(m_main.shown("connectionsPage"));
+        QCoro::waitFor(m_app.store->switchNode(node1));
+        QTRY_VERIFY(m_app.main.laidOut("destination4"));
+        QVERIFY(m_app.main.closeNotice()); // the test desktop's system-proxy warning
+        QVERIFY(m_app.main.click("destination4"));
+        QTRY_VERIFY(m_app.main.shown("connectionsPage"));
     }
 
     void cleanupTestCase() {
-        if (m_store)
-            QCoro::waitFor(m_store->quit());
+        m_app.quit();
         if (m_trickle.state() != QProcess::NotRunning) {
             m_trickle.kill();
             m_trickle.waitForFinished(5000);
@@ -144,23 +122,23 @@ private Q_SLOTS:
         QSignalSpy received(download.get(), &QNetworkReply::readyRead);
         QVERIFY(received.wait(10000));
         const QByteArray name = ("connection:" + slowHostPort()).toUtf8();
-        QTRY_VERIFY_WITH_TIMEOUT(m_main.shown(name.constData()), 10000);
-        QQuickItem *row = m_main.item(name.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.main.shown(name.constData()), 10000);
+        QQuickItem *row = m_app.main.item(name.constData());
         QCOMPARE(row->property("node").toString(), QStringLiteral("node-1"));
         QVERIFY(row->property("chain").toString().endsWith(QStringLiteral("node-1")));
         QCOMPARE(row->property("network").toString(), QStringLiteral("tcp"));
         QCOMPARE(MainWindow::accessibleName(row), slowHostPort() + QStringLiteral(", node-1"));
         QCOMPARE(MainWindow::accessibleRole(row), QAccessible::ListItem);
-        QVERIFY(m_proxy1->connectionsTo(slowHostPort()) >= 1);
+        QVERIFY(m_app.proxy1->connectionsTo(slowHostPort()) >= 1);
         // Traffic counts up while it runs.
         const double before = row->property("download").toDouble();
-        QTRY_VERIFY_WITH_TIMEOUT(m_main.item(name.constData())->property("download").toDouble() > before,
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.main.item(name.constData())->property("download").toDouble() > before,
                                  5000);
 
         // Close: the download ends within a second.
         const QByteArray close = ("close:" + slowHostPort()).toUtf8();
-        QCOMPARE(MainWindow::accessibleName(m_main.item(close.constData())), QStringLiteral("Close"));
-        QVERIFY(m_main.click(close.constData()));
+        QCOMPARE(MainWindow::accessibleName(m_app.main.item(close.constData())), QStringLiteral("Close"));
+        QVERIFY(m_app.main.click(close.constData()));
         QTRY_VERIFY_WITH_TIMEOUT(download->isFinished(), 1000);
         QTRY_COMPARE_WITH_TIMEOUT(rowsTo(slowHostPort()), 0, 5000);
     }
@@ -169,18 +147,18 @@ private Q_SLOTS:
         auto first = startSlowDownload(QStringLiteral("/two"));
         auto second = startSlowDownload(QStringLiteral("/three"));
         QTRY_COMPARE_WITH_TIMEOUT(rowsTo(slowHostPort()), 2, 10000);
-        QObject *dialog = m_main.window->findChild<QObject *>(QStringLiteral("closeAllDialog"));
+        QObject *dialog = m_app.main.window->findChild<QObject *>(QStringLiteral("closeAllDialog"));
         QVERIFY(dialog);
-        QVERIFY(m_main.click("closeAllButton"));
+        QVERIFY(m_app.main.click("closeAllButton"));
         QTRY_VERIFY(dialog->property("opened").toBool());
         // The question can be declined.
-        QVERIFY(m_main.click("closeAllCancel"));
+        QVERIFY(m_app.main.click("closeAllCancel"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(rowsTo(slowHostPort()), 2);
         QVERIFY(!first->isFinished() && !second->isFinished());
-        QVERIFY(m_main.click("closeAllButton"));
+        QVERIFY(m_app.main.click("closeAllButton"));
         QTRY_VERIFY(dialog->property("opened").toBool());
-        QVERIFY(m_main.click("closeAllConfirm"));
+        QVERIFY(m_app.main.click("closeAllConfirm"));
         QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() && second->isFinished(), 1000);
         QTRY_COMPARE_WITH_TIMEOUT(rowsTo(slowHostPort()), 0, 5000);
     }
@@ -188,11 +166,11 @@ private Q_SLOTS:
     void pageGoesWhenTheCoreStops() {
         auto download = startSlowDownload(QStringLiteral("/four"));
         QTRY_COMPARE_WITH_TIMEOUT(rowsTo(slowHostPort()), 1, 10000);
-        m_main.page<DashboardBackend>("DashboardBackend")->pressConnect();
-        QTRY_COMPARE_WITH_TIMEOUT(m_store->coreStatus(), CoreStatus::stopped, 15000);
-        QTRY_VERIFY(!m_main.item("connectionsPage"));
-        QTRY_VERIFY(!m_main.item("destination4"));
-        QCOMPARE(m_store->screenIndex(), 0);
+        m_app.main.page<DashboardBackend>("DashboardBackend")->pressConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(m_app.store->coreStatus(), CoreStatus::stopped, 15000);
+        QTRY_VERIFY(!m_app.main.item("connectionsPage"));
+        QTRY_VERIFY(!m_app.main.item("destination4"));
+        QCOMPARE(m_app.store->screenIndex(), 0);
         QCOMPARE(rows()->rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(download->isFinished(), 5000);
     }
