@@ -1,45 +1,27 @@
 // The Connections page shown with 5,000 live connections, read once a second: the CPU
-// time one read costs the process (decoding the core's answer, the rows, the model and
-// the shown rows) and the memory the list adds to the window with none. Needs a
-// display (run under xvfb-run).
-#include "core/clash_api.h"
+// time one read costs (reading the core's answer, the rows, the model and the shown
+// rows) and the memory the list adds to the window with none. Needs a display (run
+// under xvfb-run).
+#include "bench_util.h"
+
+#include "core/connections_answer.h"
 #include "state/global_provider.h"
 #include "support/main_window.h"
 #include "support/temp_state.h"
 #include "ui/connections/connections_backend.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 
 using namespace ardo;
 
 namespace {
 
-// The whole process (with the render thread and a software renderer's workers), or
-// only the thread that reads the answer and updates the model and the shown rows.
-double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double mainThreadMs() {
-    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
-}
-
-double residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / 1048576.0 : 0;
-}
-
-// The core's answer as it sends it: `count` connections, traffic moved by `round`.
+// The core's answer as it sends it: `count` connections, every one's traffic new in
+// each `round`, and in another order of traffic (the worst case for that order).
 QByteArray answer(int count, int round) {
     QByteArray out = R"({"downloadTotal":123456789,"uploadTotal":1234567,"connections":[)";
     for (int i = 0; i < count; ++i) {
@@ -56,8 +38,8 @@ QByteArray answer(int count, int round) {
                 .arg(i % 5 ? QStringLiteral("tcp") : QStringLiteral("udp"))
                 .arg(20000 + i)
                 .arg(i)
-                .arg(qint64(i) * 10 + round * 3)
-                .arg(qint64(i) * 100 + round * 1000)
+                .arg((qint64(i) * 7919 + round * 7907) % 1000003)
+                .arg((qint64(i) * 7919 + round * 7907) % 1000003 * 10)
                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                 .arg(i % 60, 2, 10, QLatin1Char('0'))
                 .arg(i % 40)
@@ -70,10 +52,8 @@ QByteArray answer(int count, int round) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::printf("bench_connections: needs a display (run under xvfb-run); skipped\n");
+    if (!bench::hasDisplay("bench_connections"))
         return 0;
-    }
     QApplication app(argc, argv);
     test::TempState state;
     GlobalProvider store(GlobalProvider::Options{false});
@@ -93,54 +73,61 @@ int main(int argc, char **argv) {
         bodies.push_back(answer(kCount, round));
     const QByteArray none = answer(0, 0);
 
-    // What the poll does with each answer it reads: its totals, then the answer handed over.
+    // What the poll does with each answer while the page is shown: one read of it for the
+    // totals and the rows, then the rows handed over.
     const auto read = [&](const QByteArray &body) {
-        ClashApi::trafficFromConnections(body);
-        backend->takeAnswer(body);
+        backend->takeAnswer(readConnectionsAnswer(body, true));
         QCoreApplication::processEvents();
     };
     read(none);
     QTest::qWait(300);
     malloc_trim(0);
-    const double emptyMiB = residentMiB();
+    const double emptyMiB = bench::residentMiB();
 
     read(bodies[0]);
     QTest::qWait(300); // the first rows are drawn
-    double decodeMs = 0, rowsMs = 0;
-    const double cpu0 = cpuMs();
-    const double main0 = mainThreadMs();
+    double readMs = 0, rowsMs = 0;
+    const double cpu0 = bench::cpuMs();
+    const double main0 = bench::threadCpuMs();
     for (int round = 1; round <= kReads; ++round) {
-        const double d0 = mainThreadMs();
-        ClashApi::trafficFromConnections(bodies[std::size_t(round)]);
-        const double d1 = mainThreadMs();
-        backend->takeAnswer(bodies[std::size_t(round)]);
+        const double d0 = bench::threadCpuMs();
+        const ConnectionsAnswer answer = readConnectionsAnswer(bodies[std::size_t(round)], true);
+        const double d1 = bench::threadCpuMs();
+        backend->takeAnswer(answer);
         QCoreApplication::processEvents(); // the shown rows take their new values
-        decodeMs += d1 - d0;
-        rowsMs += mainThreadMs() - d1;
+        readMs += d1 - d0;
+        rowsMs += bench::threadCpuMs() - d1;
         QTest::qWait(0); // the changed rows are drawn
     }
-    const double perRead = (cpuMs() - cpu0) / kReads;
-    const double mainPerRead = (mainThreadMs() - main0) / kReads;
+    const double perRead = (bench::cpuMs() - cpu0) / kReads;
+    const double mainPerRead = (bench::threadCpuMs() - main0) / kReads;
     malloc_trim(0);
-    const double fullMiB = residentMiB();
+    const double fullMiB = bench::residentMiB();
 
     std::printf(
         "5,000 connections, every row's traffic new (answer %.1f MiB), CPU per read: main thread %.2f ms "
-        "(the poll's totals %.2f ms, rows and model %.2f ms), whole process with drawing %.2f ms\n",
-        double(bodies[0].size()) / 1048576.0, mainPerRead, decodeMs / kReads, rowsMs / kReads, perRead);
+        "(reading the answer %.2f ms, rows, model and shown rows %.2f ms), whole process with drawing "
+        "%.2f ms\n",
+        double(bodies[0].size()) / 1048576.0, mainPerRead, readMs / kReads, rowsMs / kReads, perRead);
     std::printf("resident memory with the page shown: %.1f MiB with none, %.1f MiB with 5,000 (+%.1f MiB)\n",
                 emptyMiB, fullMiB, fullMiB - emptyMiB);
 
     backend->setSortByTraffic(true);
-    const double cpu1 = cpuMs();
-    const double main1 = mainThreadMs();
+    const double cpu1 = bench::cpuMs();
+    const double main1 = bench::threadCpuMs();
     for (int round = 1; round <= kReads; ++round) {
-        ClashApi::trafficFromConnections(bodies[std::size_t(kReads - round)]);
-        backend->takeAnswer(bodies[std::size_t(kReads - round)]);
+        backend->takeAnswer(readConnectionsAnswer(bodies[std::size_t(round)], true));
         QTest::qWait(0);
     }
     std::printf(
         "5,000 connections sorted by traffic, CPU per read: main thread %.2f ms, whole process %.2f ms\n",
-        (mainThreadMs() - main1) / kReads, (cpuMs() - cpu1) / kReads);
+        (bench::threadCpuMs() - main1) / kReads, (bench::cpuMs() - cpu1) / kReads);
+
+    // With the page not shown the poll reads the totals alone.
+    const double hidden0 = bench::threadCpuMs();
+    for (int round = 1; round <= kReads; ++round)
+        readConnectionsAnswer(bodies[std::size_t(round)], false);
+    std::printf("5,000 connections, page not shown: the poll's read %.2f ms of CPU\n",
+                (bench::threadCpuMs() - hidden0) / kReads);
     return 0;
 }

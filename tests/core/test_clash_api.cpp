@@ -84,7 +84,10 @@ private Q_SLOTS:
                               << true << qint64(5) << qint64(2);
         QTest::newRow("upload only") << R"({"uploadTotal":5})" << true << qint64(5) << qint64(0);
         QTest::newRow("error answer is zeros") << R"({"message":"x"})" << true << qint64(0) << qint64(0);
-        QTest::newRow("connections null") << R"({"connections":null})" << false << qint64(0) << qint64(0);
+        QTest::newRow("connections null is none")
+            << R"({"connections":null})" << true << qint64(0) << qint64(0);
+        QTest::newRow("connections text") << R"({"connections":"many"})" << false << qint64(0) << qint64(0);
+        QTest::newRow("text after the end") << R"({"uploadTotal":5} 1)" << false << qint64(0) << qint64(0);
         QTest::newRow("upload text") << R"({"uploadTotal":"5"})" << false << qint64(0) << qint64(0);
         QTest::newRow("not an object") << R"([1])" << false << qint64(0) << qint64(0);
         QTest::newRow("cut short") << R"({"uploadTotal":5,"connections":[{)" << false << qint64(0)
@@ -95,13 +98,16 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(qint64, up);
         QFETCH(qint64, connections);
-        try {
-            const TrafficData t = ClashApi::trafficFromConnections(body.toUtf8());
-            QVERIFY(ok);
-            QCOMPARE(t.uploadTotal, up);
-            QCOMPARE(t.connections, connections);
-        } catch (const std::exception &) {
-            QVERIFY(!ok);
+        // Read for the totals alone, and with every connection for the page.
+        for (const bool withEntries : {false, true}) {
+            try {
+                const TrafficData t = readConnectionsAnswer(body.toUtf8(), withEntries).totals;
+                QVERIFY(ok);
+                QCOMPARE(t.uploadTotal, up);
+                QCOMPARE(t.connections, connections);
+            } catch (const std::exception &) {
+                QVERIFY(!ok);
+            }
         }
     }
 
@@ -109,8 +115,7 @@ private Q_SLOTS:
         for (const QByteArray &body :
              {QByteArray("[1]"), QByteArray("\xff\xfe{}"), QByteArray(""), QByteArray("null")})
             QVERIFY_THROWS_EXCEPTION(APPException, ClashApi::decodeObject(body));
-        QVERIFY_THROWS_EXCEPTION(APPException,
-                                 ClashApi::trafficFromConnections(QByteArray("{\"x\":\"\xff\"}")));
+        QVERIFY_THROWS_EXCEPTION(APPException, readConnectionsAnswer(QByteArray("{\"x\":\"\xff\"}"), false));
     }
 
     void requests() {

@@ -1,8 +1,10 @@
 // The Connections page's rules as tables: reading the core's /connections answer,
 // order and filter, start times, and the list model following reads in place.
 #include "core/clash_api.h"
+#include "core/connections_answer.h"
 #include "ui/connections/connection_list_model.h"
 #include "ui/connections/connection_rows.h"
+#include "ui/connections/connection_table.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -38,10 +40,29 @@ QByteArray body(const ApiJson &answer) {
     return QByteArray::fromStdString(answer.dump());
 }
 
+// The rows of an answer as the page reads it first.
+std::vector<ConnectionRow> rowsOf(const QByteArray &answer) {
+    ConnectionTable table;
+    table.take(readConnectionsAnswer(answer, true));
+    return table.rows();
+}
+std::vector<ConnectionRow> rowsOf(const ApiJson &answer) {
+    return rowsOf(body(answer));
+}
+bool take(ConnectionTable &table, const ApiJson &answer) {
+    return table.take(readConnectionsAnswer(body(answer), true));
+}
+
 QStringList ids(const std::vector<ConnectionRow> &rows) {
     QStringList out;
     for (const auto &r : rows)
-        out << r.id;
+        out << QString::fromUtf8(r.id);
+    return out;
+}
+QStringList ids(const std::vector<const ConnectionRow *> &rows) {
+    QStringList out;
+    for (const auto *r : rows)
+        out << QString::fromUtf8(r->id);
     return out;
 }
 
@@ -118,7 +139,7 @@ private Q_SLOTS:
             {{"metadata", {{"host", "no-id.example"}}}},
             {{"id", "c"}, {"upload", "many"}, {"chains", {1, "node-2"}}, {"metadata", "odd"}},
         };
-        const auto rows = rowsFrom(body(answer));
+        const auto rows = rowsOf(answer);
         QCOMPARE(ids(rows), (QStringList{"a", "b", "c"}));
         QCOMPARE(rows[0].destination, QStringLiteral("example.com:443"));
         // The core lists the last hop first; the chain reads from the group to the node.
@@ -136,31 +157,61 @@ private Q_SLOTS:
         QCOMPARE(rows[2].destination, QString());
         QCOMPARE(rows[2].startMs, std::int64_t(0));
 
-        QVERIFY(rowsFrom("{}").empty());
-        QVERIFY(rowsFrom(R"({"connections":null})").empty()); // the core's "none"
-        for (const char *bad :
-             {R"({"connections":"many"})", "[]", "", R"({"connections":[{"id":"a")", "{\"id\":\"\xff\"}"})
-            QVERIFY_THROWS_EXCEPTION(APPException, rowsFrom(QByteArray(bad)));
+        QVERIFY(rowsOf(QByteArray("{}")).empty());
+        QVERIFY(rowsOf(QByteArray(R"({"connections":null})")).empty()); // the core's "none"
+        for (const char *bad : {R"({"connections":"many"})", "[]", "", R"({"connections":[{"id":"a")",
+                                R"({"connections":[{"id":"a"}]} {})", "{\"id\":\"\xff\"}"})
+            QVERIFY_THROWS_EXCEPTION(APPException, rowsOf(QByteArray(bad)));
     }
 
     // A connection read before keeps its texts and takes its new traffic; a new one is
-    // read whole.
+    // read whole; one no longer listed goes. The table tells whether any came or went.
     void laterReadsKeepTexts() {
+        ConnectionTable table;
         ApiJson answer;
         answer["connections"] = {
             connection("a", "a.example", "", "443", 1, 2, "2026-12-16T12:00:01Z", {"node-1", "proxy"})};
-        const auto first = rowsFrom(body(answer));
+        QVERIFY(take(table, answer));
         answer["connections"] = {
             connection("a", "changed.example", "", "443", 10, 20, "2026-12-16T12:00:01Z",
                        {"node-1", "proxy"}),
             connection("b", "b.example", "", "80", 3, 4, "2026-12-16T12:00:02Z", {"node-2"})};
-        const auto second = rowsFrom(body(answer), first);
+        QVERIFY(take(table, answer));
+        const auto second = table.rows();
         QCOMPARE(ids(second), (QStringList{"a", "b"}));
         QCOMPARE(second[0].destination, QStringLiteral("a.example:443"));
         QCOMPARE(second[0].upload, std::int64_t(10));
         QCOMPARE(second[0].download, std::int64_t(20));
         QCOMPARE(second[1].destination, QStringLiteral("b.example:80"));
         QCOMPARE(second[1].node, QStringLiteral("node-2"));
+
+        // Only traffic new: nothing came or went.
+        answer["connections"][1]["upload"] = 99;
+        QVERIFY(!take(table, answer));
+        QCOMPARE(table.rows()[1].upload, std::int64_t(99));
+
+        // An id listed twice is one row, whether it was known before or not.
+        answer["connections"].push_back(answer["connections"][0]);
+        answer["connections"].push_back(answer["connections"][1]);
+        QVERIFY(!take(table, answer));
+        QCOMPARE(ids(table.rows()), (QStringList{"a", "b"}));
+        QCOMPARE(ids(rowsOf(answer)), (QStringList{"a", "b"}));
+
+        // Gone from the answer, gone from the table; the rest keep their texts.
+        answer["connections"] = {
+            connection("b", "b.example", "", "80", 5, 6, "2026-12-16T12:00:02Z", {"node-2"}),
+            connection("c", "c.example", "", "80", 0, 0, "2026-12-16T12:00:03Z", {"node-3"})};
+        QVERIFY(take(table, answer));
+        QStringList kept = ids(table.rows());
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"b", "c"}));
+        QVERIFY(table.remove("b"));
+        QVERIFY(!table.remove("b"));
+        QCOMPARE(ids(table.rows()), (QStringList{"c"}));
+        QCOMPARE(table.rows()[0].node, QStringLiteral("node-3"));
+        answer["connections"] = ApiJson::array();
+        QVERIFY(take(table, answer));
+        QVERIFY(table.rows().empty());
     }
 
     void orderAndFilter() {
@@ -173,7 +224,7 @@ private Q_SLOTS:
             connection("tie-b", "tie.example", "", "80", 50, 50, "2026-12-16T12:00:05Z", {"direct"}),
             connection("tie-a", "tie.example", "", "81", 60, 40, "2026-12-16T12:00:05Z", {"direct"}),
         };
-        const auto all = rowsFrom(body(answer));
+        const auto all = rowsOf(answer);
         QCOMPARE(ids(arranged(all, Order::newestFirst, {})),
                  (QStringList{"new-small", "tie-a", "tie-b", "old-big"}));
         QCOMPARE(ids(arranged(all, Order::mostTraffic, {})),
@@ -208,6 +259,7 @@ private Q_SLOTS:
     // Reads change rows in place: kept rows keep their delegates (no reset), a closed
     // one is removed, a new one inserted, only changed rows announced.
     void modelFollowsReadsInPlace() {
+        ConnectionTable table;
         ConnectionListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ApiJson answer;
@@ -216,7 +268,8 @@ private Q_SLOTS:
             connection("b", "b.example", "", "443", 1, 1, "2026-12-16T12:00:02Z", {"node-1"}),
             connection("c", "c.example", "", "443", 1, 1, "2026-12-16T12:00:03Z", {"node-1"}),
         };
-        model.update(arranged(rowsFrom(body(answer)), Order::newestFirst, {}));
+        take(table, answer);
+        model.update(arranged(table.rows(), Order::newestFirst, {}));
         QCOMPARE(ids(model.rows()), (QStringList{"c", "b", "a"}));
 
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -228,7 +281,8 @@ private Q_SLOTS:
             connection("c", "c.example", "", "443", 7, 9, "2026-12-16T12:00:03Z", {"node-1"}),
             connection("d", "d.example", "", "443", 1, 1, "2026-12-16T12:00:04Z", {"node-2"}),
         };
-        model.update(arranged(rowsFrom(body(answer)), Order::newestFirst, {}));
+        take(table, answer);
+        model.update(arranged(table.rows(), Order::newestFirst, {}));
         QCOMPARE(ids(model.rows()), (QStringList{"d", "c", "a"}));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removed.count(), 1);
@@ -245,13 +299,14 @@ private Q_SLOTS:
             connection("d", "d.example", "", "443", 1, 1, "2026-12-16T12:00:04Z", {"node-2"}),
             connection("e", "e.example", "", "443", 50, 0, "2026-12-16T12:00:05Z", {"node-2"}),
         };
-        model.update(arranged(rowsFrom(body(answer), model.rows()), Order::mostTraffic, {}));
+        take(table, answer);
+        model.update(arranged(table.rows(), Order::mostTraffic, {}));
         QCOMPARE(ids(model.rows()), (QStringList{"a", "e", "c", "d"}));
         QCOMPARE(resets.count(), 0);
 
-        model.remove(QStringLiteral("c"));
+        model.remove("c");
         QCOMPARE(ids(model.rows()), (QStringList{"a", "e", "d"}));
-        model.remove(QStringLiteral("unknown"));
+        model.remove("unknown");
         QCOMPARE(model.rowCount(), 3);
         model.update({});
         QCOMPARE(model.rowCount(), 0);

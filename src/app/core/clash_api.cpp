@@ -5,8 +5,8 @@
 
 #include <QUuid>
 
+#include <QMetaMethod>
 #include <algorithm>
-#include <simdjson.h>
 
 namespace ardo {
 
@@ -107,11 +107,6 @@ QCoro::Task<ApiJson> ClashApi::getProxies() {
     co_return decodeObject(co_await httpGet(path));
 }
 
-QCoro::Task<ApiJson> ClashApi::connections() {
-    const QString path = QString::fromLatin1("/connections");
-    co_return decodeObject(co_await httpGet(path));
-}
-
 QCoro::Task<ApiJson> ClashApi::delay(QString name, bool isGroup) {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("timeout"), QStringLiteral("10000"));
@@ -186,35 +181,6 @@ QList<NodeItem> ClashApi::nodesFromProxies(const ApiJson &body) {
     return nodes;
 }
 
-TrafficData ClashApi::trafficFromConnections(const QByteArray &body) {
-    // One parser per thread keeps its buffers from poll to poll.
-    thread_local simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(body.constData(), std::size_t(body.size())).get(root) != simdjson::SUCCESS ||
-        !root.is_object())
-        throw APPException(QStringLiteral("control API answer is not a JSON object"));
-    const simdjson::dom::object c = root.get_object().value_unsafe();
-    TrafficData t;
-    auto integer = [&c](const char *key, qint64 &field) {
-        simdjson::dom::element v;
-        if (c.at_key(key).get(v) != simdjson::SUCCESS)
-            return;
-        if (!v.is_int64())
-            throw APPException(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
-        field = v.get_int64().value_unsafe();
-    };
-    simdjson::dom::element list;
-    if (c.at_key("connections").get(list) == simdjson::SUCCESS) {
-        if (!list.is_array())
-            throw APPException(QStringLiteral("\"connections\" is not a list"));
-        t.connections = static_cast<qint64>(list.get_array().value_unsafe().size());
-    }
-    integer("uploadTotal", t.uploadTotal);
-    integer("downloadTotal", t.downloadTotal);
-    integer("memory", t.memory);
-    return t;
-}
-
 QCoro::Task<Result<QList<NodeItem>>> ClashApi::updateNode() {
     try {
         co_return Result<QList<NodeItem>>::success(nodesFromProxies(co_await getProxies()));
@@ -227,11 +193,14 @@ QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData() {
     try {
         const QString path = QString::fromLatin1("/connections");
         const QByteArray answer = co_await httpGet(path);
-        const TrafficData t = trafficFromConnections(answer);
+        // Each connection is read only while somebody lists them.
+        const bool listed = isSignalConnected(QMetaMethod::fromSignal(&ClashApi::connectionsRead));
+        const ConnectionsAnswer read = readConnectionsAnswer(answer, listed);
         if (onTrafficUpdated)
-            onTrafficUpdated(t);
-        Q_EMIT connectionsRead(answer);
-        co_return Result<TrafficData>::success(t);
+            onTrafficUpdated(read.totals);
+        if (listed)
+            Q_EMIT connectionsRead(read);
+        co_return Result<TrafficData>::success(read.totals);
     } catch (const std::exception &e) {
         co_return Result<TrafficData>::failure(exceptionText(e), ErrorType::unknow);
     }

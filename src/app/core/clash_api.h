@@ -3,6 +3,7 @@
 
 #include "base/ojson.h"
 #include "base/types.h"
+#include "core/connections_answer.h"
 #include "core/node_item.h"
 #include "net/loopback_client.h"
 
@@ -42,7 +43,6 @@ public:
 
     // The answer must be a JSON object whatever the HTTP status; otherwise these throw.
     QCoro::Task<ApiJson> getProxies();
-    QCoro::Task<ApiJson> connections();
     QCoro::Task<ApiJson> delay(QString name, bool isGroup = false);
     QCoro::Task<> change(QString name);
     QCoro::Task<Result<bool>> changeMode(ClashModeType mode);
@@ -60,19 +60,17 @@ public:
     std::function<void(const TrafficData &)> onTrafficUpdated;
 
 Q_SIGNALS:
-    // Each /connections answer that updateTrafficData read, as the core sent it, for
-    // whoever lists the connections.
-    void connectionsRead(const QByteArray &answer);
+    // Each /connections answer that updateTrafficData read, with its entries, for whoever
+    // lists the connections. The entries are read only while this has a receiver, and
+    // their texts are valid only during the call: a receiver copies what it keeps, and
+    // must be connected directly.
+    void connectionsRead(const ardo::ConnectionsAnswer &answer);
 
 public:
     // Decoding rules shared with benchmarks and tests.
     static ApiJson decodeObject(const QByteArray &body);
     static bool isConnectionId(const QString &id);
     static QList<NodeItem> nodesFromProxies(const ApiJson &proxies);
-    // The totals and count of a /connections answer, read in place (with thousands of
-    // connections a document of it costs more than the rest of a poll). Throws
-    // APPException when the answer is not an object or a field has the wrong type.
-    static TrafficData trafficFromConnections(const QByteArray &body);
 
 private:
     // The path is taken as decoded text unless the mode says it is already encoded.

@@ -1,5 +1,6 @@
 #include "support/screenshots/fixture_store.h"
 
+#include "core/connections_answer.h"
 #include "service/user.h"
 #include "state/global_provider.h"
 #include "ui/connections/connections_backend.h"
@@ -245,7 +246,7 @@ void fillFixtureConnections(ConnectionsBackend &backend) {
                                          {"rule", f.rule}});
     }
     backend.setClock([now] { return now; });
-    backend.takeAnswer(QByteArray::fromStdString(answer.dump()));
+    backend.takeAnswer(readConnectionsAnswer(QByteArray::fromStdString(answer.dump()), true));
 }
 
 } // namespace ardo::test

@@ -10,7 +10,6 @@ import ArdoVPN.App
 ItemDelegate {
     id: row
 
-    required property int index
     required property string connectionId
     required property string destination
     required property string node

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +11,8 @@ Page {
     id: page
 
     readonly property ConnectionListModel rows: ConnectionsBackend.connections
+    // By id, so that the selection follows its connection when the traffic order moves it.
+    property string selectedId: ""
 
     objectName: "connectionsPage"
     title: L10n.navConnections
@@ -80,17 +83,20 @@ Page {
                 visible: page.rows.count > 0
                 clip: true
                 model: page.rows
-                currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
+                // Thousands of rows change every second: only the rows in sight are kept
+                // up to date.
+                cacheBuffer: 0
                 Accessible.role: Accessible.List
                 Accessible.name: L10n.navConnections
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: ConnectionItem {
+                    id: item
                     width: ListView.view.width
                     nowMs: ConnectionsBackend.nowMs
-                    selected: ListView.isCurrentItem
-                    onPicked: list.currentIndex = index
+                    selected: item.connectionId === page.selectedId
+                    onPicked: page.selectedId = item.connectionId
                 }
             }
 

@@ -34,12 +34,18 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void update(const std::vector<connections::ConnectionRow> &rows);
+    // Brings the rows to `rows` (copied: they point into the page's last read).
+    void update(const std::vector<const connections::ConnectionRow *> &rows);
     // Drops one row at once, before the next read confirms it is gone.
-    void remove(const QString &id);
+    void remove(const QByteArray &id);
     const std::vector<connections::ConnectionRow> &rows() const { return m_rows; }
 
 private:
+    class Positions;
+    void removeGone(const Positions &positions);
+    void mergeIn(const std::vector<const connections::ConnectionRow *> &next);
+    void reorder(const std::vector<const connections::ConnectionRow *> &next, const Positions &positions);
+
     std::vector<connections::ConnectionRow> m_rows;
 };
 

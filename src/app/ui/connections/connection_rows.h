@@ -4,9 +4,10 @@
 // Pure functions, checked by a table test.
 #pragma once
 
-#include "core/clash_api.h"
+#include "core/connections_answer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace ardo::connections {
 
 struct ConnectionRow {
-    QString id;
+    QByteArray id; // as the core names it
     // host:port, the sniffed or asked-for domain when there is one, else the address.
     QString destination;
     // The node that carries it (the last hop), and the whole chain from the first group
@@ -30,19 +31,15 @@ struct ConnectionRow {
 
 enum class Order { newestFirst, mostTraffic };
 
-// The connections of an answer as the core sent it, in the core's order. A connection
-// already in `previous` (the last read) keeps its texts and takes only its new traffic:
-// with thousands listed, reading every text anew is most of a read's cost. Entries that
-// are not objects or carry no id are skipped; a field of the wrong type reads as empty
-// or 0. Throws APPException when the answer is not a JSON object or "connections" is
-// present but not a list.
-std::vector<ConnectionRow> rowsFrom(const QByteArray &answer,
-                                    const std::vector<ConnectionRow> &previous = {});
+// A connection's row as first read: every text made once, here, and kept for as long
+// as the connection lives (the core fixes them when it starts).
+ConnectionRow rowOf(const ConnectionEntry &entry, const ConnectionsAnswer &answer);
 
 // The rows the filter text matches, newest first or most traffic first; equal rows by
-// id, so that a row does not move between reads while nothing about it changed.
-std::vector<ConnectionRow> arranged(const std::vector<ConnectionRow> &all, Order order,
-                                    const QString &filter);
+// id, so that a row does not move between reads while nothing about it changed. Points
+// into `all`.
+std::vector<const ConnectionRow *> arranged(const std::vector<ConnectionRow> &all, Order order,
+                                            const QString &filter);
 
 // "example.com:443", "[2001:db8::1]:443", "192.0.2.1:53"; without a port, the host.
 QString destinationText(const QString &host, const QString &ip, const QString &port);
@@ -51,8 +48,8 @@ QString destinationText(const QString &host, const QString &ip, const QString &p
 // in milliseconds since the epoch; 0 when it cannot be read.
 std::int64_t parseStartMs(std::string_view text);
 
-// Case-insensitive: the filter's words must each appear in the destination, node,
+// Case-insensitive: each of the filter's words must appear in the destination, node,
 // chain, rule or network.
-bool matches(const ConnectionRow &row, const QString &filter);
+bool matches(const ConnectionRow &row, const QStringList &words);
 
 } // namespace ardo::connections

@@ -1,6 +1,5 @@
 #include "ui/connections/connections_backend.h"
 
-#include "base/logger.h"
 #include "core/core_handler.h"
 #include "state/global_provider.h"
 #include "state/notice_service.h"
@@ -60,19 +59,18 @@ void ConnectionsBackend::follow() {
 }
 
 void ConnectionsBackend::clear() {
-    m_all.clear();
-    m_all.shrink_to_fit();
+    m_table.clear();
+    m_arranged = {};
+    m_arrangedValid = false;
     m_model->update({});
 }
 
-void ConnectionsBackend::takeAnswer(const QByteArray &answer) {
-    try {
-        m_all = connections::rowsFrom(answer, m_all);
-    } catch (const std::exception &e) {
-        // A malformed answer leaves the last good list in place.
-        logWarning() << "connections not read:" << exceptionText(e);
-        return;
-    }
+// A malformed answer never comes here: the poll reports it and the last list stays.
+void ConnectionsBackend::takeAnswer(const ConnectionsAnswer &answer) {
+    // Newest first depends only on which connections there are: while none came or
+    // went, the order stands and only the traffic is new.
+    if (m_table.take(answer) || m_order == Order::mostTraffic)
+        m_arrangedValid = false;
     const qint64 now = m_clock();
     if (now != std::exchange(m_nowMs, now))
         Q_EMIT nowMsChanged();
@@ -80,13 +78,18 @@ void ConnectionsBackend::takeAnswer(const QByteArray &answer) {
 }
 
 void ConnectionsBackend::rearrange() {
-    m_model->update(connections::arranged(m_all, m_order, m_filter));
+    if (!m_arrangedValid) {
+        m_arranged = connections::arranged(m_table.rows(), m_order, m_filter);
+        m_arrangedValid = true;
+    }
+    m_model->update(m_arranged);
 }
 
 void ConnectionsBackend::setFilterText(const QString &text) {
     if (text == m_filter)
         return;
     m_filter = text;
+    m_arrangedValid = false;
     rearrange();
     Q_EMIT filterTextChanged();
 }
@@ -96,6 +99,7 @@ void ConnectionsBackend::setSortByTraffic(bool byTraffic) {
     if (order == m_order)
         return;
     m_order = order;
+    m_arrangedValid = false;
     rearrange();
     Q_EMIT sortByTrafficChanged();
 }
@@ -115,11 +119,12 @@ QCoro::Task<> ConnectionsBackend::sendClose(QString id) {
     }
     // Gone from the list at once; the next read agrees.
     if (id.isEmpty()) {
-        m_all.clear();
-        m_model->update({});
+        clear();
     } else {
-        std::erase_if(m_all, [&id](const connections::ConnectionRow &r) { return r.id == id; });
-        m_model->remove(id);
+        const QByteArray gone = id.toUtf8();
+        if (m_table.remove(gone))
+            m_arrangedValid = false;
+        m_model->remove(gone);
     }
 }
 

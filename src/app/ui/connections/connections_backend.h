@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/connections/connection_list_model.h"
+#include "ui/connections/connection_table.h"
 
 #include <QCoroQmlTask>
 #include <QObject>
@@ -47,7 +48,7 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // Takes a /connections answer, as the poll hands it over.
-    void takeAnswer(const QByteArray &answer);
+    void takeAnswer(const ConnectionsAnswer &answer);
 
     // Both answer once the core has been asked; a failure is shown as a notice.
     Q_INVOKABLE QCoro::QmlTask closeConnection(const QString &id);
@@ -70,7 +71,10 @@ private:
     ConnectionListModel *m_model;
     QPointer<ClashApi> m_followed;
     QMetaObject::Connection m_following;
-    std::vector<connections::ConnectionRow> m_all; // the last read, unfiltered
+    connections::ConnectionTable m_table; // the last read, unfiltered
+    // The shown rows in order, pointing into the table; kept while they stay right.
+    std::vector<const connections::ConnectionRow *> m_arranged;
+    bool m_arrangedValid = false;
     QString m_filter;
     connections::Order m_order = connections::Order::newestFirst;
     bool m_active = false;

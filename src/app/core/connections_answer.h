@@ -1,0 +1,48 @@
+// The control API's /connections answer, read once per poll: the totals the status
+// shows and, for whoever lists the connections, each connection's fields. One on-demand
+// pass over the text: with thousands of connections, a document of the answer costs
+// more than the rest of a poll, and a second reader would double that.
+#pragma once
+
+#include "core/node_item.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ardo {
+
+struct ConnectionEntry {
+    std::string_view id;
+    std::string_view network;
+    std::string_view host; // the sniffed or asked-for domain; may be empty
+    std::string_view destinationIP;
+    std::string_view destinationPort;
+    std::string_view start; // RFC 3339
+    std::string_view rule;
+    // The chain in ConnectionsAnswer::hops, as the core lists it: last hop first.
+    std::uint32_t firstHop = 0;
+    std::uint32_t hopCount = 0;
+    std::int64_t upload = 0;
+    std::int64_t download = 0;
+};
+
+// The texts are views into `text` and into the reading thread's parser: they stay valid
+// until the next answer is read on the same thread, so they are used where they are
+// handed over and never kept.
+struct ConnectionsAnswer {
+    TrafficData totals;
+    std::vector<ConnectionEntry> entries;
+    std::vector<std::string_view> hops;
+    QByteArray text;
+};
+
+// Reads the totals and the count; the entries too when `withEntries`. An entry that is
+// not an object or has no id is left out (it still counts); a field of the wrong type
+// reads as empty or 0. Throws APPException when the answer is not a JSON object, is cut
+// short, a total is not an integer, or "connections" is neither a list nor null (none).
+ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries);
+
+} // namespace ardo
