@@ -23,29 +23,30 @@ namespace {
 // The core's answer as it sends it: `count` connections, every one's traffic new in
 // each `round`, and in another order of traffic (the worst case for that order).
 QByteArray answer(int count, int round) {
-    QByteArray out = R"({"downloadTotal":123456789,"uploadTotal":1234567,"connections":[)";
+    // The fields sorted by name, as the core writes them.
+    QByteArray out = R"({"connections":[)";
     for (int i = 0; i < count; ++i) {
         if (i)
             out += ',';
-        out +=
-            QStringLiteral(
-                R"({"id":"%1-0000-4000-8000-000000000000","metadata":{"network":"%2","type":"mixed/mixed-in",)"
-                R"("sourceIP":"127.0.0.1","destinationIP":"","sourcePort":"%3","destinationPort":"443",)"
-                R"("host":"host-%4.example.com","sniffHost":"","dnsMode":"normal","processPath":""},)"
-                R"("upload":%5,"download":%6,"start":"2026-12-16T12:%7:%8.123456789+08:00",)"
-                R"("chains":["node-%9","proxy"],"rule":"final","rulePayload":""})")
-                .arg(i, 8, 16, QLatin1Char('0'))
-                .arg(i % 5 ? QStringLiteral("tcp") : QStringLiteral("udp"))
-                .arg(20000 + i)
-                .arg(i)
-                .arg((qint64(i) * 7919 + round * 7907) % 1000003)
-                .arg((qint64(i) * 7919 + round * 7907) % 1000003 * 10)
-                .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                .arg(i % 60, 2, 10, QLatin1Char('0'))
-                .arg(i % 40)
-                .toUtf8();
+        const qint64 traffic = (qint64(i) * 7919 + round * 7907) % 1000003;
+        out += QStringLiteral(
+                   R"({"chains":["node-%1","proxy"],"download":%2,"id":"%3-0000-4000-8000-000000000000",)"
+                   R"("metadata":{"destinationIP":"","destinationPort":"443","dnsMode":"normal",)"
+                   R"("host":"host-%4.example.com","network":"%5","processPath":"","sniffHost":"",)"
+                   R"("sourceIP":"127.0.0.1","sourcePort":"%6","type":"mixed/mixed-in"},"rule":"final",)"
+                   R"("rulePayload":"","start":"2026-12-16T12:%7:%8.123456789+08:00","upload":%9})")
+                   .arg(i % 40)
+                   .arg(traffic * 10)
+                   .arg(i, 8, 16, QLatin1Char('0'))
+                   .arg(i)
+                   .arg(i % 5 ? QStringLiteral("tcp") : QStringLiteral("udp"))
+                   .arg(20000 + i)
+                   .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                   .arg(traffic)
+                   .toUtf8();
     }
-    out += R"(],"memory":12345678})";
+    out += R"(],"downloadTotal":123456789,"memory":12345678,"uploadTotal":1234567})";
     return out;
 }
 
@@ -74,9 +75,11 @@ int main(int argc, char **argv) {
     const QByteArray none = answer(0, 0);
 
     // What the poll does with each answer while the page is shown: one read of it for the
-    // totals and the rows, then the rows handed over.
+    // totals and the rows (asking the page which connections it knows), then the rows
+    // handed over.
+    const auto known = [backend](std::string_view id) { return backend->knownRow(id); };
     const auto read = [&](const QByteArray &body) {
-        backend->takeAnswer(readConnectionsAnswer(body, true));
+        backend->takeAnswer(readConnectionsAnswer(body, true, known));
         QCoreApplication::processEvents();
     };
     read(none);
@@ -91,7 +94,7 @@ int main(int argc, char **argv) {
     const double main0 = bench::threadCpuMs();
     for (int round = 1; round <= kReads; ++round) {
         const double d0 = bench::threadCpuMs();
-        const ConnectionsAnswer answer = readConnectionsAnswer(bodies[std::size_t(round)], true);
+        const ConnectionsAnswer answer = readConnectionsAnswer(bodies[std::size_t(round)], true, known);
         const double d1 = bench::threadCpuMs();
         backend->takeAnswer(answer);
         QCoreApplication::processEvents(); // the shown rows take their new values
@@ -116,7 +119,7 @@ int main(int argc, char **argv) {
     const double cpu1 = bench::cpuMs();
     const double main1 = bench::threadCpuMs();
     for (int round = 1; round <= kReads; ++round) {
-        backend->takeAnswer(readConnectionsAnswer(bodies[std::size_t(round)], true));
+        backend->takeAnswer(readConnectionsAnswer(bodies[std::size_t(round)], true, known));
         QTest::qWait(0);
     }
     std::printf(

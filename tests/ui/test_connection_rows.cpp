@@ -214,6 +214,56 @@ private Q_SLOTS:
         QVERIFY(table.rows().empty());
     }
 
+    // While reading, the poll asks the page which connections it lists: a known one's
+    // texts are not read, only its traffic; a wrong answer to that question is caught.
+    void knownConnectionsAreReadForTrafficOnly() {
+        // Fields in the order the core writes them (sorted: it encodes a map).
+        const auto answer = [](std::initializer_list<std::tuple<const char *, int, int>> connections) {
+            QByteArray out = R"({"uploadTotal":1,"connections":[)";
+            for (const auto &[id, up, down] : connections)
+                out += QStringLiteral(
+                           R"({"chains":["node-%1","proxy"],"download":%3,"id":"%1",)"
+                           R"("metadata":{"destinationPort":"443","host":"%1.example","network":"tcp"},)"
+                           R"("rule":"final","start":"2026-12-16T12:00:01Z","upload":%2},)")
+                           .arg(QLatin1String(id))
+                           .arg(up)
+                           .arg(down)
+                           .toUtf8();
+            out.chop(1);
+            return out + "]}";
+        };
+        ConnectionTable table;
+        QVERIFY(table.take(readConnectionsAnswer(answer({{"a", 1, 2}, {"b", 3, 4}}), true)));
+        const auto find = [&table](std::string_view id) { return table.find(id); };
+        const QByteArray text = answer({{"a", 1, 20}, {"b", 3, 4}, {"c", 0, 0}});
+        {
+            const ConnectionsAnswer read = readConnectionsAnswer(text, true, find);
+            QCOMPARE(read.entries.size(), std::size_t(3));
+            QCOMPARE(read.entries[0].row, table.find("a"));
+            QVERIFY(read.entries[0].host.empty() && read.entries[0].rule.empty() &&
+                    read.entries[0].start.empty());
+            QCOMPARE(read.entries[0].download, std::int64_t(20));
+            QCOMPARE(read.entries[2].row, qsizetype(-1));
+            QCOMPARE(read.entries[2].host, std::string_view("c.example"));
+            QVERIFY(table.take(read));
+        }
+        QStringList kept = ids(table.rows());
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"a", "b", "c"}));
+        const ConnectionRow &a = table.rows()[std::size_t(table.find("a"))];
+        QCOMPARE(a.destination, QStringLiteral("a.example:443"));
+        QCOMPARE(a.download, std::int64_t(20));
+        QCOMPARE(table.rows()[std::size_t(table.find("c"))].node, QStringLiteral("node-c"));
+
+        // Every id answered with another connection's row: each traffic still lands on
+        // its own connection.
+        const QByteArray lied = answer({{"a", 1, 20}, {"b", 33, 4}, {"c", 0, 0}});
+        QVERIFY(
+            !table.take(readConnectionsAnswer(lied, true, [](std::string_view) { return qsizetype(0); })));
+        QCOMPARE(table.rows()[std::size_t(table.find("b"))].upload, std::int64_t(33));
+        QCOMPARE(table.rows()[std::size_t(table.find("a"))].upload, std::int64_t(1));
+    }
+
     void orderAndFilter() {
         ApiJson answer;
         answer["connections"] = {

@@ -195,7 +195,8 @@ QCoro::Task<Result<TrafficData>> ClashApi::updateTrafficData() {
         const QByteArray answer = co_await httpGet(path);
         // Each connection is read only while somebody lists them.
         const bool listed = isSignalConnected(QMetaMethod::fromSignal(&ClashApi::connectionsRead));
-        const ConnectionsAnswer read = readConnectionsAnswer(answer, listed);
+        const ConnectionsAnswer read =
+            readConnectionsAnswer(answer, listed, listed ? findConnectionRow : FindConnectionRow());
         if (onTrafficUpdated)
             onTrafficUpdated(read.totals);
         if (listed)

@@ -58,6 +58,9 @@ public:
 
     // Told every traffic record that updateTrafficData reads.
     std::function<void(const TrafficData &)> onTrafficUpdated;
+    // Set by the receiver of connectionsRead: which connections it lists already, asked
+    // while an answer is read, so that their texts are not read again.
+    FindConnectionRow findConnectionRow;
 
 Q_SIGNALS:
     // Each /connections answer that updateTrafficData read, with its entries, for whoever

@@ -111,20 +111,26 @@ void readChain(od::value value, ConnectionEntry &entry, std::vector<std::string_
     entry.hopCount = std::uint32_t(hops.size()) - entry.firstHop;
 }
 
-void readEntry(od::value value, ConnectionsAnswer &out) {
+void readEntry(od::value value, ConnectionsAnswer &out, const FindConnectionRow &findRow) {
     od::object connection;
     if (wrongType(value.get_object().get(connection)))
         return;
     ConnectionEntry entry;
+    // The core writes the fields sorted by name (it encodes a map): once the id is read,
+    // a known connection's metadata, rule and start are skipped; its traffic is read.
     eachField(connection, [&](od::raw_json_string key, od::value v) {
-        if (key == "id")
+        if (key == "id") {
             textInto(v, entry.id);
-        else if (key == "metadata")
-            readMetadata(v, entry);
-        else if (key == "upload")
+            if (findRow && !entry.id.empty())
+                entry.row = findRow(entry.id);
+        } else if (key == "upload") {
             entry.upload = amount(v);
-        else if (key == "download")
+        } else if (key == "download") {
             entry.download = amount(v);
+        } else if (entry.row >= 0) {
+            return;
+        } else if (key == "metadata")
+            readMetadata(v, entry);
         else if (key == "start")
             textInto(v, entry.start);
         else if (key == "rule")
@@ -136,7 +142,7 @@ void readEntry(od::value value, ConnectionsAnswer &out) {
         out.entries.push_back(entry);
 }
 
-void readList(od::value value, ConnectionsAnswer &out, bool withEntries) {
+void readList(od::value value, ConnectionsAnswer &out, bool withEntries, const FindConnectionRow &findRow) {
     bool none = false;
     if (const auto error = value.is_null().get(none))
         cutShort(error);
@@ -151,13 +157,14 @@ void readList(od::value value, ConnectionsAnswer &out, bool withEntries) {
         od::value connection = item.value_unsafe();
         ++out.totals.connections;
         if (withEntries)
-            readEntry(connection, out);
+            readEntry(connection, out, findRow);
     }
 }
 
 } // namespace
 
-ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries) {
+ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries,
+                                        const FindConnectionRow &findRow) {
     // The reader looks up to a block past the end: a body without that room is copied.
     ConnectionsAnswer out;
     out.text = body;
@@ -177,7 +184,7 @@ ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries
                                                : QStringLiteral("control API answer is not valid JSON"));
     eachField(root, [&](od::raw_json_string key, od::value v) {
         if (key == "connections")
-            readList(v, out, withEntries);
+            readList(v, out, withEntries, findRow);
         else if (key == "uploadTotal")
             out.totals.uploadTotal = total(v, "uploadTotal");
         else if (key == "downloadTotal")

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ConnectionEntry {
     std::uint32_t hopCount = 0;
     std::int64_t upload = 0;
     std::int64_t download = 0;
+    // The receiver's own row for a connection it already lists, as `findRow` answered
+    // while reading, else -1. Such an entry carries only its id and traffic: a known
+    // connection's texts are not read again.
+    qsizetype row = -1;
 };
 
 // The texts are views into `text` and into the reading thread's parser: they stay valid
@@ -39,10 +44,14 @@ struct ConnectionsAnswer {
     QByteArray text;
 };
 
+// The receiver's row for a connection id, or -1 when it does not list it yet.
+using FindConnectionRow = std::function<qsizetype(std::string_view id)>;
+
 // Reads the totals and the count; the entries too when `withEntries`. An entry that is
 // not an object or has no id is left out (it still counts); a field of the wrong type
 // reads as empty or 0. Throws APPException when the answer is not a JSON object, is cut
 // short, a total is not an integer, or "connections" is neither a list nor null (none).
-ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries);
+ConnectionsAnswer readConnectionsAnswer(const QByteArray &body, bool withEntries,
+                                        const FindConnectionRow &findRow = {});
 
 } // namespace ardo

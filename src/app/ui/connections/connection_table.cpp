@@ -14,10 +14,15 @@ bool ConnectionTable::take(const ConnectionsAnswer &answer) {
     ++m_read;
     bool changed = false;
     for (const ConnectionEntry &c : answer.entries) {
-        if (const auto found = m_index.constFind(QByteArrayView(c.id.data(), qsizetype(c.id.size())));
-            found != m_index.cend()) {
-            ConnectionRow &row = m_rows[*found];
-            m_seen[*found] = m_read;
+        // Found while the answer was read, or now.
+        const qsizetype known =
+            c.row >= 0 && c.row < qsizetype(m_rows.size()) &&
+                    idOf(m_rows[std::size_t(c.row)]) == QByteArrayView(c.id.data(), qsizetype(c.id.size()))
+                ? c.row
+                : find(c.id);
+        if (known >= 0) {
+            ConnectionRow &row = m_rows[std::size_t(known)];
+            m_seen[std::size_t(known)] = m_read;
             row.upload = c.upload;
             row.download = c.download;
             continue;
@@ -47,6 +52,11 @@ void ConnectionTable::removeAt(std::size_t index) {
     }
     m_rows.pop_back();
     m_seen.pop_back();
+}
+
+qsizetype ConnectionTable::find(std::string_view id) const {
+    const auto found = m_index.constFind(QByteArrayView(id.data(), qsizetype(id.size())));
+    return found == m_index.cend() ? -1 : qsizetype(*found);
 }
 
 bool ConnectionTable::remove(const QByteArray &id) {

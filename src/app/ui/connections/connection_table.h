@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QHash>
 
+#include <string_view>
 #include <vector>
 
 namespace ardo::connections {
@@ -21,6 +22,8 @@ public:
     // In no particular order; valid until the next change.
     const std::vector<ConnectionRow> &rows() const { return m_rows; }
     bool remove(const QByteArray &id);
+    // A connection's row in rows(), or -1.
+    qsizetype find(std::string_view id) const;
     void clear();
 
 private:

@@ -53,9 +53,13 @@ void ConnectionsBackend::follow() {
         return;
     disconnect(m_following);
     m_following = {};
+    if (m_followed)
+        m_followed->findConnectionRow = {};
     m_followed = now;
-    if (now)
+    if (now) {
         m_following = connect(now, &ClashApi::connectionsRead, this, &ConnectionsBackend::takeAnswer);
+        now->findConnectionRow = [this](std::string_view id) { return knownRow(id); };
+    }
 }
 
 void ConnectionsBackend::clear() {

@@ -49,6 +49,8 @@ public:
 
     // Takes a /connections answer, as the poll hands it over.
     void takeAnswer(const ConnectionsAnswer &answer);
+    // What the poll asks while reading an answer: the row of a connection listed already.
+    qsizetype knownRow(std::string_view id) const { return m_table.find(id); }
 
     // Both answer once the core has been asked; a failure is shown as a notice.
     Q_INVOKABLE QCoro::QmlTask closeConnection(const QString &id);
