@@ -1,7 +1,7 @@
 // The control API's /connections answer, read once per poll: the totals the status
-// shows and, for whoever lists the connections, each connection's fields. One on-demand
-// pass over the text: with thousands of connections, a document of the answer costs
-// more than the rest of a poll, and a second reader would double that.
+// shows and, for whoever lists the connections, each connection's fields. With thousands
+// of connections reading the answer costs more than the rest of a poll, so it is read
+// once, in place, and a connection already listed is read for its traffic only.
 #pragma once
 
 #include "core/node_item.h"
