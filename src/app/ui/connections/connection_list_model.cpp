@@ -7,7 +7,7 @@ namespace ardo {
 using connections::ConnectionRow;
 
 ConnectionListModel::ConnectionListModel(QObject *parent)
-    : KeyedListModel(parent) {}
+    : QAbstractListModel(parent) {}
 
 int ConnectionListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());

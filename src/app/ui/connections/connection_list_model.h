@@ -2,14 +2,14 @@
 // (by connection id), so the list keeps its scroll position and its selected row.
 #pragma once
 
-#include "ui/common/keyed_list_model.h"
 #include "ui/connections/connection_rows.h"
 
+#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace ardo {
 
-class ConnectionListModel : public KeyedListModel {
+class ConnectionListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the Connections page")
@@ -39,6 +39,9 @@ public:
     // Drops one row at once, before the next read confirms it is gone.
     void remove(const QByteArray &id);
     const std::vector<connections::ConnectionRow> &rows() const { return m_rows; }
+
+Q_SIGNALS:
+    void countChanged();
 
 private:
     class Positions;

@@ -14,13 +14,7 @@ bool ConnectionTable::take(const ConnectionsAnswer &answer) {
     ++m_read;
     bool changed = false;
     for (const ConnectionEntry &c : answer.entries) {
-        // Found while the answer was read, or now.
-        const qsizetype known =
-            c.row >= 0 && c.row < qsizetype(m_rows.size()) &&
-                    idOf(m_rows[std::size_t(c.row)]) == QByteArrayView(c.id.data(), qsizetype(c.id.size()))
-                ? c.row
-                : find(c.id);
-        if (known >= 0) {
+        if (const qsizetype known = knownIndex(c); known >= 0) {
             ConnectionRow &row = m_rows[std::size_t(known)];
             m_seen[std::size_t(known)] = m_read;
             row.upload = c.upload;
@@ -39,6 +33,14 @@ bool ConnectionTable::take(const ConnectionsAnswer &answer) {
         changed = true;
     }
     return changed;
+}
+
+// The row the poll found while reading, once checked to be this id's, or a lookup now.
+qsizetype ConnectionTable::knownIndex(const ConnectionEntry &c) const {
+    const bool checked =
+        c.row >= 0 && c.row < qsizetype(m_rows.size()) &&
+        idOf(m_rows[std::size_t(c.row)]) == QByteArrayView(c.id.data(), qsizetype(c.id.size()));
+    return checked ? c.row : find(c.id);
 }
 
 // The last row takes the place of the removed one.
@@ -60,10 +62,10 @@ qsizetype ConnectionTable::find(std::string_view id) const {
 }
 
 bool ConnectionTable::remove(const QByteArray &id) {
-    const auto found = m_index.constFind(QByteArrayView(id));
-    if (found == m_index.cend())
+    const qsizetype found = find(std::string_view(id.constData(), std::size_t(id.size())));
+    if (found < 0)
         return false;
-    removeAt(*found);
+    removeAt(std::size_t(found));
     return true;
 }
 

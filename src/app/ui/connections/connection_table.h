@@ -27,6 +27,7 @@ public:
     void clear();
 
 private:
+    qsizetype knownIndex(const ConnectionEntry &entry) const;
     void removeAt(std::size_t index);
 
     std::vector<ConnectionRow> m_rows;
