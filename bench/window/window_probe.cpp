@@ -1,18 +1,26 @@
 // Measures programs' windows from outside, through the X server: the time from
 // starting the process to its main window being mapped and to the first drawing in
 // it (the DAMAGE extension reports that), and the resident memory with the window
-// shown and some seconds after it was closed (the program hides it). Prints the
-// median of several starts of a baseline program and of the program, and how they
-// compare. It never fails on a slow machine: a start that shows no window is
-// reported and left out.
+// shown and some seconds after it was closed (the program hides it), and the time from
+// Show in the tray menu to the window mapped and drawn again. Prints the median of
+// several starts of a baseline program and of the program, and how they compare. It
+// never fails on a slow machine: a start that shows no window is reported and left out.
 //
-//   window_probe [--runs N] [--hidden-seconds S] BASELINE PROGRAM
+//   window_probe [--runs N] [--memory-runs N] [--hidden-seconds S] [--tray-host SCRIPT]
+//                [--mappings] BASELINE PROGRAM
+//
+// --mappings prints where the hidden programs' resident memory lies.
+//
+// With --tray-host, SCRIPT (the test suite's stand-in panel) runs for the whole
+// measurement, so that the program has a tray to hide to and Show can be picked in its
+// menu as a panel's user would.
 //
 // Run it with DISPLAY set (bench_window sets up a virtual display and session).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -143,6 +152,62 @@ struct Child {
     }
 };
 
+// The stand-in panel: a status-notifier watcher on the session bus, told what to press
+// through its standard input, answering a line on its standard output.
+class TrayHost {
+public:
+    bool start(const std::string &script) {
+        int in[2], out[2];
+        // Close-on-exec: the programs started later must not hold the panel's pipes.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, in[0], 0);
+        posix_spawn_file_actions_adddup2(&files, out[1], 1);
+        posix_spawn_file_actions_addclose(&files, in[1]);
+        posix_spawn_file_actions_addclose(&files, out[0]);
+        std::string python = "/usr/bin/python3", path = script;
+        char *argv[] = {python.data(), path.data(), nullptr};
+        const int rc = posix_spawn(&m_pid, python.c_str(), &files, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        close(in[0]);
+        close(out[1]);
+        m_in = fdopen(in[1], "w");
+        m_out = fdopen(out[0], "r");
+        return rc == 0 && read() == "ready";
+    }
+    ~TrayHost() {
+        if (m_in)
+            fclose(m_in); // it ends when its input closes
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+        if (m_out)
+            fclose(m_out);
+    }
+    bool running() const { return m_in && m_out; }
+    std::string ask(const std::string &command) {
+        std::fprintf(m_in, "%s\n", command.c_str());
+        std::fflush(m_in);
+        return read();
+    }
+
+private:
+    std::string read() {
+        char line[512];
+        if (!m_out || !std::fgets(line, sizeof line, m_out))
+            return {};
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        // Registrations of the programs' icons come unasked.
+        return text.rfind("registered ", 0) == 0 ? read() : text;
+    }
+    pid_t m_pid = -1;
+    FILE *m_in = nullptr;
+    FILE *m_out = nullptr;
+};
+
 bool spawn(Child &child, const std::string &program, bool softwareScene) {
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e)
@@ -186,20 +251,42 @@ std::optional<long> residentKiB(pid_t pid) {
     return std::nullopt;
 }
 
+// The largest resident mappings of a process, summed by file (anonymous memory and the
+// heap by their names), largest first.
+void printLargestMappings(pid_t pid, size_t count) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<std::pair<long, std::string>> sums;
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            const long kib = std::strtol(line.c_str() + 4, nullptr, 10);
+            auto it = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.second == name; });
+            if (it == sums.end())
+                sums.emplace_back(kib, name);
+            else
+                it->first += kib;
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.find('-') < line.find(' ')) {
+            // "start-end perms offset dev inode [path]": the path is the sixth field.
+            size_t at = 0;
+            for (int field = 0; field < 5 && at != std::string::npos; ++field)
+                at = line.find_first_not_of(' ', line.find(' ', at));
+            name = at == std::string::npos ? "[anonymous]" : line.substr(at);
+        }
+    }
+    std::sort(sums.begin(), sums.end(), std::greater<>());
+    for (size_t i = 0; i < std::min(count, sums.size()); ++i)
+        std::printf("    %8.1f MiB  %s\n", double(sums[i].first) / 1024, sums[i].second.c_str());
+}
+
 struct Start {
     double mappedMs = 0, drawnMs = 0;
     xcb_window_t window = 0;
 };
 
-// Starts the program and follows the X server until its main window (the first
-// top-level of a useful size) is mapped and drawn into.
-std::optional<Start> startAndWatch(Display &x, Child &child, const std::string &program, bool softwareScene) {
-    // Events from an earlier run must not count for this one.
-    while (xcb_generic_event_t *e = xcb_poll_for_event(x.connection()))
-        free(e);
-    const auto t0 = Clock::now();
-    if (!spawn(child, program, softwareScene))
-        return std::nullopt;
+// Follows the X server from t0 until a window (the first top-level of a useful size
+// made after t0) is mapped and drawn into.
+std::optional<Start> watchWindow(Display &x, Clock::time_point t0) {
     const auto deadline = t0 + std::chrono::seconds(30);
     std::vector<xcb_window_t> watched;
     Start start;
@@ -229,8 +316,26 @@ std::optional<Start> startAndWatch(Display &x, Child &child, const std::string &
         }
         free(e);
     }
-    std::fprintf(stderr, "window_probe: %s showed no drawn window within 30 s\n", program.c_str());
     return std::nullopt;
+}
+
+// Events from an earlier run must not count for the next.
+void dropPendingEvents(Display &x) {
+    while (xcb_generic_event_t *e = xcb_poll_for_event(x.connection()))
+        free(e);
+}
+
+// Starts the program and follows the X server until its main window is mapped and
+// drawn into.
+std::optional<Start> startAndWatch(Display &x, Child &child, const std::string &program, bool softwareScene) {
+    dropPendingEvents(x);
+    const auto t0 = Clock::now();
+    if (!spawn(child, program, softwareScene))
+        return std::nullopt;
+    auto start = watchWindow(x, t0);
+    if (!start)
+        std::fprintf(stderr, "window_probe: %s showed no drawn window within 30 s\n", program.c_str());
+    return start;
 }
 
 // Lets the events of `seconds` pass (the program settles or sits hidden meanwhile).
@@ -262,10 +367,12 @@ double median(std::vector<double> v) {
 }
 
 struct Figures {
-    std::vector<double> mapped, drawn, mappedSoftware, drawnSoftware, shownMiB, hiddenMiB;
+    std::vector<double> mapped, drawn, mappedSoftware, drawnSoftware, shownMiB, hiddenMiB, showMapped,
+        showDrawn;
 };
 
-Figures measure(Display &x, const std::string &program, int runs, int memoryRuns, double hiddenSeconds) {
+Figures measure(Display &x, const std::string &program, int runs, int memoryRuns, double hiddenSeconds,
+                TrayHost *tray, bool showMappings) {
     Figures f;
     // One start first, not counted: it fills the disk caches and the program's state.
     {
@@ -298,6 +405,26 @@ Figures measure(Display &x, const std::string &program, int runs, int memoryRuns
         idle(x, hiddenSeconds);
         if (const auto kib = residentKiB(child.pid))
             f.hiddenMiB.push_back(double(*kib) / 1024);
+        if (showMappings && i == 0) {
+            std::printf("largest resident mappings of %s, hidden:\n", program.c_str());
+            printLargestMappings(child.pid, 20);
+        }
+        if (!tray)
+            continue;
+        // Show in the tray menu, as the panel's user picks it.
+        dropPendingEvents(x);
+        const auto t0 = Clock::now();
+        const std::string answer = tray->ask("click Show");
+        if (answer != "clicked") {
+            std::fprintf(stderr, "window_probe: Show in the tray menu: %s\n", answer.c_str());
+            continue;
+        }
+        if (const auto shown = watchWindow(x, t0)) {
+            f.showMapped.push_back(shown->mappedMs);
+            f.showDrawn.push_back(shown->drawnMs);
+        } else {
+            std::fprintf(stderr, "window_probe: %s showed no window after Show\n", program.c_str());
+        }
     }
     return f;
 }
@@ -319,6 +446,8 @@ void row(const char *what, const char *unit, const std::vector<double> &base, co
 int main(int argc, char *argv[]) {
     int runs = 10, memoryRuns = 3;
     double hiddenSeconds = 10;
+    std::string trayScript;
+    bool mappings = false;
     std::vector<std::string> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -328,12 +457,16 @@ int main(int argc, char *argv[]) {
             memoryRuns = std::max(1, std::atoi(argv[++i]));
         else if (a == "--hidden-seconds" && i + 1 < argc)
             hiddenSeconds = std::max(0.0, std::atof(argv[++i]));
+        else if (a == "--mappings")
+            mappings = true;
+        else if (a == "--tray-host" && i + 1 < argc)
+            trayScript = argv[++i];
         else
             programs.push_back(a);
     }
     if (programs.size() != 2) {
         std::fprintf(stderr, "usage: window_probe [--runs N] [--memory-runs N] [--hidden-seconds S] "
-                             "BASELINE PROGRAM\n");
+                             "[--tray-host SCRIPT] [--mappings] BASELINE PROGRAM\n");
         return 2;
     }
     Display x;
@@ -342,8 +475,15 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    const Figures base = measure(x, programs[0], runs, memoryRuns, hiddenSeconds);
-    const Figures prog = measure(x, programs[1], runs, memoryRuns, hiddenSeconds);
+    TrayHost tray;
+    if (!trayScript.empty() && !tray.start(trayScript)) {
+        std::fprintf(stderr, "window_probe: the tray host %s did not start\n", trayScript.c_str());
+        return 2;
+    }
+    // The baseline has no tray icon; Show is the program's.
+    const Figures base = measure(x, programs[0], runs, memoryRuns, hiddenSeconds, nullptr, mappings);
+    const Figures prog =
+        measure(x, programs[1], runs, memoryRuns, hiddenSeconds, tray.running() ? &tray : nullptr, mappings);
 
     std::printf("window start, median of %d starts (baseline: bare Material window; program: %s)\n", runs,
                 programs[1].c_str());
@@ -356,5 +496,11 @@ int main(int argc, char *argv[]) {
     char hidden[64];
     std::snprintf(hidden, sizeof hidden, "window closed to hide, after %.0f s", hiddenSeconds);
     row(hidden, "MiB", base.hiddenMiB, prog.hiddenMiB, false);
+    if (!prog.showMapped.empty()) {
+        std::printf("Show in the tray menu after hiding, median of %zu (software scene)\n",
+                    prog.showMapped.size());
+        std::printf("%-44s program %8.1f ms\n", "Show to window mapped", median(prog.showMapped));
+        std::printf("%-44s program %8.1f ms\n", "Show to first frame drawn", median(prog.showDrawn));
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // channel and the platform services, then hands over to the library's entry point.
 #include "linux/native_channel_handler.h"
 
+#include "base/startup_trace.h"
 #include "platform/activation_token.h"
 #include "platform/method_channel.h"
 #include "platform/single_instance.h"
@@ -10,7 +11,9 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    ardo::startupMark("main");
     QApplication app(argc, argv);
+    ardo::startupMark("application");
     QApplication::setApplicationName(QStringLiteral("Ardo-VPN"));
     QApplication::setOrganizationName(QStringLiteral("ArdoVPN"));
     QApplication::setApplicationVersion(QStringLiteral(ARDO_VERSION));
@@ -21,6 +24,7 @@ int main(int argc, char *argv[]) {
     ardo::SingleInstance instance(ardo::singleInstanceName());
     if (!instance.claim(ardo::activation::withLaunchToken(arguments)))
         return 0; // the running instance took the arguments and shows its window
+    ardo::startupMark("single instance claimed");
 
     // The channel exists before the library starts, so its first request is answered.
     ardo::host::NativeChannelHandler::registerWith(ardo::MethodChannel::native());

@@ -14,3 +14,5 @@ ardo_add_test(test_app_paths SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_paths.cp
 ardo_add_test(test_autostart SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_autostart.cpp)
 # The launcher's activation token that a second launch hands over.
 ardo_add_test(test_activation_token SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_activation_token.cpp)
+# Memory given back while hidden to the tray.
+ardo_add_test(test_working_set SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_working_set.cpp)

@@ -51,6 +51,8 @@ class TrayTest(unittest.TestCase):
             self.assertTrue(program.wait_for("push button", "Close"))
             self.assertTrue(atspi_probe.press(program.find("push button", "Close")))
             self.assertTrue(program.wait_for("push button", "Start", present=False), program.tree_text())
+            # Not just hidden: the window is gone with its QML engine, and made again on Show.
+            self.assertTrue(atspi_probe.wait_for(lambda: program.app.childCount == 0), program.tree_text())
             self.assertEqual(panel.ask("activate"), "activated")
             if not os.environ.get("WAYLAND_DISPLAY"):
                 # Under X11 the press pops the tray menu up at the pointer, with the
@@ -126,12 +128,15 @@ class TrayTest(unittest.TestCase):
         program = Program(program_path("ARDO_PROGRAM"), args=["--hidden"], window=False)
         try:
             self.assertTrue(panel.read().startswith("registered "))
-            # The window is never shown.
-            program.attach()
-            self.assertFalse(program.wait_for("push button", "Start", timeout=3), program.tree_text())
+            # The window is never shown: it is not even made until it is wanted, so the
+            # program may not be on the accessibility bus yet.
+            program.app = atspi_probe.find_application(program.process.pid, timeout=3)
+            if program.app is not None:
+                self.assertFalse(program.wait_for("push button", "Start", timeout=3), program.tree_text())
             # A second launch brings it forward.
             second = subprocess.run([program_path("ARDO_PROGRAM")], env=program.env, timeout=30)
             self.assertEqual(second.returncode, 0)
+            program.attach()
             self.assertTrue(program.wait_for("push button", "Start"), program.tree_text())
         finally:
             program.stop()

@@ -9,4 +9,5 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/secret_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/url_opener.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/working_set.cpp
 )

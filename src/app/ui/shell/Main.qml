@@ -95,7 +95,7 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         active: ProfileEditor.open && Window.visibility !== Window.Hidden
-        sourceComponent: EditProfilePage {}
+        source: "EditProfilePage.qml"
     }
 
     // Errors and warnings stay until closed at the trailing side: below the page header

@@ -10,50 +10,22 @@ Item {
         objectName: "pageLoader"
         anchors.fill: parent
         active: Window.visibility !== Window.Hidden
-        // While shopping the shop takes the Profiles page's place. Plain comparisons:
-        // Qt 6.4's compiled bindings pick nothing from an array of components.
-        sourceComponent: {
+        // While shopping the shop takes the Profiles page's place. Pages are named by
+        // file, not declared here as components: a declared component's type, and all
+        // that it uses, would be compiled with the window before its first frame.
+        source: {
             switch (GlobalProvider.screenIndex) {
             case Ardo.ScreenId.profiles:
-                return GlobalProvider.isShopping ? shop : profiles;
+                return GlobalProvider.isShopping ? "SubscriptionPage.qml" : "ProfilesPage.qml";
             case Ardo.ScreenId.settings:
-                return LogsBackend.open ? logs : settings;
+                return LogsBackend.open ? "LogsPage.qml" : "SettingsPage.qml";
             case Ardo.ScreenId.nodes:
-                return nodes;
+                return "NodesPage.qml";
             case Ardo.ScreenId.connections:
-                return connections;
+                return "ConnectionsPage.qml";
             default:
-                return dashboard;
+                return "DashboardPage.qml";
             }
         }
-    }
-
-    Component {
-        id: dashboard
-        DashboardPage {}
-    }
-    Component {
-        id: profiles
-        ProfilesPage {}
-    }
-    Component {
-        id: shop
-        SubscriptionPage {}
-    }
-    Component {
-        id: settings
-        SettingsPage {}
-    }
-    Component {
-        id: logs
-        LogsPage {}
-    }
-    Component {
-        id: nodes
-        NodesPage {}
-    }
-    Component {
-        id: connections
-        ConnectionsPage {}
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/startup.h"
 
 #include "base/logger.h"
+#include "base/startup_trace.h"
 #include "base/types.h"
 #include "platform/activation_token.h"
 #include "platform/app_paths.h"
@@ -18,24 +19,50 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace ardo {
 
+namespace {
+
+// The first frame of the process's first window, for the start-up trace.
+void markFirstFrame(QQuickWindow *window) {
+    static bool first = true;
+    if (!first)
+        return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        if (std::exchange(first, false))
+            startupMark("first frame");
+    });
+}
+
+} // namespace
+
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
     setUpQml(engine);
+    startupMark("QML set up");
     // The store is created once and lives for the process; QML reaches it as a singleton.
-    setupFonts(GlobalProvider::instance());
+    static const bool fontsFollowStore = [] {
+        GlobalProvider *store = GlobalProvider::instance();
+        startupMark("store");
+        setupFonts(store);
+        startupMark("fonts");
+        return true;
+    }();
+    Q_UNUSED(fontsFollowStore);
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
+    startupMark("main window loaded");
     if (engine.rootObjects().isEmpty()) {
         logError() << "the main window could not be created";
         return nullptr;
     }
-    QObject *root = engine.rootObjects().first();
-    // A purchase still waited for is dropped with the window that shows its outcome.
-    QObject::connect(root, &QObject::destroyed, [] { cancelPayment(); });
-    return qobject_cast<QQuickWindow *>(root);
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
 }
 
 void receiveLaunches(SingleInstance &instance, QObject *context) {
@@ -63,26 +90,54 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     }
     // From here the program's records also go to the Logs page and program.log.
     ProgramLog::install();
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = loadMainWindow(engine);
-    if (!window)
-        return 1;
-    // The window decides whether the core is polled: shown and active means resumed.
-    WindowController::instance()->attach(window);
+    startupMark("state folders checked, program log");
+    // A purchase still waited for is dropped when the program ends (the window comes
+    // and goes with the tray, so it is not the window's to end).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { cancelPayment(); });
 
-    Tray tray(GlobalProvider::instance());
-    tray.setup();
-    QObject::connect(WindowController::instance(), &WindowController::quitRequested, &tray,
-                     [&tray] { tray.destopQuit(); });
-
+    // The window and its engine exist only while shown (or on the task bar); hidden to
+    // the tray they are deleted and made again on Show.
+    QPointer<QQmlApplicationEngine> engine;
+    WindowController *windows = WindowController::instance();
+    windows->buildWindowsWith([&engine]() -> QQuickWindow * {
+        auto made = std::make_unique<QQmlApplicationEngine>();
+        QQuickWindow *window = loadMainWindow(*made);
+        if (!window)
+            return nullptr;
+        markFirstFrame(window);
+        // Deleting the engine deletes the window it loaded.
+        engine = made.release();
+        return window;
+    });
     receiveLaunches(instance, &app);
-    WindowController::instance()->receiveArguments(arguments);
-    // Started at login: wait in the tray, or on the task bar where there is none.
-    if (!arguments.contains(QLatin1String(autostart::kHiddenArgument)))
-        WindowController::instance()->showWindow();
-    else if (!WindowController::instance()->isTrayAvailable())
-        WindowController::instance()->minimize();
+    const bool startHidden = arguments.contains(QLatin1String(autostart::kHiddenArgument));
+    // Started at login: wait in the tray without a window, or on the task bar where
+    // there is no tray.
+    if (!startHidden)
+        windows->showWindow();
+    else if (!windows->isTrayAvailable())
+        windows->minimize();
+    startupMark("shown");
+    if (!startHidden && !windows->window())
+        return 1;
+    windows->receiveArguments(arguments);
+
+    // The tray icon after the window's first frame: nothing of it is drawn in the
+    // window, and its registration with the panel costs the first frame time.
+    Tray tray(GlobalProvider::instance());
+    QObject::connect(windows, &WindowController::quitRequested, &tray, [&tray] { tray.destopQuit(); });
+    auto setUpTray = [&tray, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        tray.setup();
+        startupMark("tray");
+    };
+    if (QQuickWindow *window = windows->window(); window && window->isVisible())
+        QObject::connect(window, &QQuickWindow::frameSwapped, &tray, setUpTray, Qt::SingleShotConnection);
+    // Hidden, minimised, or a window that draws nothing yet: not later than this.
+    QTimer::singleShot(startHidden ? 0 : 1000, &tray, setUpTray);
     const int code = QApplication::exec();
+    delete engine.data();
     // The last save may still be on its way to the disk.
     PreferenceStore::finishWrites();
     return code;

@@ -45,7 +45,8 @@ void Tray::setup() {
 }
 
 QCoro::Task<> Tray::destopQuit() {
-    m_exit->setEnabled(false); // one quit at a time
+    if (m_exit)
+        m_exit->setEnabled(false); // one quit at a time
     if (m_store) {
         const auto stopped = co_await m_store->quit();
         Q_UNUSED(stopped);

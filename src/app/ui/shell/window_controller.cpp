@@ -1,6 +1,7 @@
 #include "ui/shell/window_controller.h"
 
 #include "core/app_lifecycle.h"
+#include "platform/working_set.h"
 #include "ui/editor/subscription_link.h"
 
 #include <QCloseEvent>
@@ -9,8 +10,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
-
-#include <malloc.h>
 
 namespace ardo {
 
@@ -23,6 +22,21 @@ WindowController *WindowController::create(QQmlEngine *, QJSEngine *) {
     auto *controller = instance();
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
+}
+
+void WindowController::buildWindowsWith(std::function<QQuickWindow *()> build) {
+    m_build = std::move(build);
+    checkTray();
+}
+
+QQuickWindow *WindowController::window() const {
+    return qobject_cast<QQuickWindow *>(m_window.data());
+}
+
+bool WindowController::ensureWindow() {
+    if (!m_window && m_build)
+        attach(m_build());
+    return m_window;
 }
 
 void WindowController::attach(QQuickWindow *window) {
@@ -42,7 +56,10 @@ void WindowController::attach(QQuickWindow *window) {
         if (visible)
             QTimer::singleShot(0, this, &WindowController::checkTray);
     });
-    checkTray();
+    // A window made on Show may be made within the panel's activation call (see
+    // above); the builder's owner asked when it was set.
+    if (!m_build)
+        checkTray();
     connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);
     connect(window, &QWindow::windowStateChanged, this, [this] {
         followWindowState();
@@ -93,7 +110,7 @@ void WindowController::quit() {
 }
 
 void WindowController::showWindow() {
-    if (!m_window)
+    if (!ensureWindow())
         return;
     m_window->setFlag(Qt::Tool, false); // back on the task bar
     m_window->show();
@@ -106,11 +123,31 @@ void WindowController::hideWindow() {
         return;
     m_window->hide();
     m_window->setFlag(Qt::Tool, true); // off the task bar until shown again
-    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+    if (m_build)
+        QTimer::singleShot(0, this, &WindowController::dropHiddenWindow);
+    else if (auto *quick = window())
         quick->releaseResources();
-    // The page and the scene graph go once the event loop has deleted them; then the
-    // freed heap goes back to the system, so a program waiting in the tray stays small.
-    QTimer::singleShot(1000, this, [] { ::malloc_trim(0); });
+    // The page (or the whole window) and the scene graph go once the event loop has
+    // deleted them; then the memory goes back to the system, so a program waiting in
+    // the tray stays small.
+    QTimer::singleShot(1000, this, [this] {
+        if (!m_window || !m_window->isVisible())
+            releaseIdleMemory();
+    });
+}
+
+void WindowController::dropHiddenWindow() {
+    // Shown again meanwhile, or already gone.
+    if (!m_window || m_window->isVisible())
+        return;
+    QQmlEngine *engine = qmlEngine(m_window.data());
+    m_window->removeEventFilter(this);
+    disconnect(m_window.data(), nullptr, this, nullptr);
+    m_window = nullptr;
+    // Deleting the engine deletes the window it loaded. Later, as QML may still be
+    // unwinding from the press that hid the window.
+    if (engine)
+        engine->deleteLater();
 }
 
 void WindowController::startMove() {
@@ -124,7 +161,7 @@ void WindowController::startResize(int edges) {
 }
 
 void WindowController::minimize() {
-    if (m_window)
+    if (ensureWindow())
         m_window->showMinimized();
 }
 

@@ -2,12 +2,18 @@
 // links ("sing-box://", "clash://") that reach the program as arguments. Where the
 // desktop has no tray (stock GNOME), a closed window goes to the task bar instead of
 // out of reach, and the window offers Exit itself.
+//
+// The program's own window is made on demand: while it is hidden to the tray it does
+// not exist, nor does its QML engine, so a program waiting in the tray holds only the
+// store, the tray and the core's watch. Show makes it again.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QQuickWindow;
 class QWindow;
@@ -28,6 +34,11 @@ public:
     static WindowController *create(QQmlEngine *, QJSEngine *);
 
     void attach(QQuickWindow *window);
+    // Windows are made by `build` (a window whose QML engine has no other user) when
+    // shown, and the window with its engine is deleted when hidden to the tray. Without
+    // a builder (tests, review tools) the attached window is only hidden.
+    void buildWindowsWith(std::function<QQuickWindow *()> build);
+    QQuickWindow *window() const;
     Q_INVOKABLE void showWindow();
     Q_INVOKABLE void hideWindow();
     // The title strip's controls of the frameless window.
@@ -59,9 +70,15 @@ private:
     void followWindowState();
     // Asks the system again: a tray may come or go while the program runs.
     void checkTray();
+    // The window, made first when there is none and a builder can make one.
+    bool ensureWindow();
+    // Deletes a window hidden to the tray with its engine, once the calls that hid it
+    // have returned.
+    void dropHiddenWindow();
     // Held as a QWindow: the window's own destruction still emits state changes after
     // its Qt Quick part is gone, and the guard must not downcast then.
     QPointer<QWindow> m_window;
+    std::function<QQuickWindow *()> m_build;
     bool m_trayAvailable = true;
 };
 
