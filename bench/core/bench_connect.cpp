@@ -9,15 +9,22 @@
 // handler, the profile), the stops before the start, the launch (leftover check and
 // fork), the core's own start (until its control API answers), and the first liveness
 // read of the core handler.
+//
+// Then the same from the window (with a display): the program's main window on a store
+// with a two-node subscription, from a press on Start to the running status, median of
+// 10, against the median of ardoctl's connects with the bootstrap refused.
 #include "bench_util.h"
 
 #include "support/connect_world.h"
 #include "support/local_server.h"
+#include "support/two_node_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <map>
@@ -117,7 +124,49 @@ double median(std::vector<double> v) {
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-void report(const char *title, const QStringList &args, const QProcessEnvironment &env) {
+// Runs the event loop until the store's status is `wanted` (false after `ms`). Not
+// QTest::qWaitFor: it sleeps 10 ms between rounds of events, which would add to every
+// step of the connect.
+bool waitForStatus(GlobalProvider *store, CoreStatus wanted, int ms) {
+    if (store->coreStatus() == wanted)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QObject::connect(store, &GlobalProvider::coreStatusChanged, &loop, [&] {
+        if (store->coreStatus() == wanted)
+            loop.quit();
+    });
+    loop.exec();
+    return store->coreStatus() == wanted;
+}
+
+// Press Start to running, and Stop to stopped, `kRuns` times; the press-to-running times.
+std::vector<double> connectFromWindow(TwoNodeWindow &app) {
+    std::vector<double> times;
+    GlobalProvider *store = app.store.get();
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!app.main.click("connectButton")) {
+            std::printf("window: the Start control was not on screen\n");
+            break;
+        }
+        if (!waitForStatus(store, CoreStatus::running, 60000)) {
+            std::printf("window: the core did not reach running\n");
+            break;
+        }
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        app.main.click("connectButton");
+        if (!waitForStatus(store, CoreStatus::stopped, 30000)) {
+            std::printf("window: the core did not stop\n");
+            break;
+        }
+    }
+    return times;
+}
+
+// Prints the runs' figures; the median time to the status line.
+double report(const char *title, const QStringList &args, const QProcessEnvironment &env) {
     std::vector<Run> runs;
     for (int i = 0; i < kRuns; ++i)
         runs.push_back(connectOnce(args, env));
@@ -144,12 +193,17 @@ void report(const char *title, const QStringList &args, const QProcessEnvironmen
         if (r.total >= 0 && r.marks.back() >= 0)
             tails.push_back(r.total - r.marks.back());
     std::printf("    %-44s median %9.1f ms\n", "status line", median(tails));
+    return median(totals);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+    // A window needs a display; ardoctl's figures do not.
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    std::unique_ptr<QCoreApplication> app =
+        display ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     if (argc > 1)
         g_ardoctl = QString::fromLocal8Bit(argv[1]);
     std::printf("ardoctl: %s\n", qPrintable(g_ardoctl));
@@ -178,6 +232,7 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 10; ++i)
         dropped << dropping.url(QStringLiteral("/simple/%1/").arg(i)).toString();
 
+    double refusedMedian = -1;
     for (const auto &[title, pages] : {std::pair{"connect -> running, bootstrap refused", QStringList{}},
                                        std::pair{"connect -> running, bootstrap dropped", dropped}}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -195,7 +250,26 @@ int main(int argc, char *argv[]) {
             std::printf("%s: the first connect did not reach running\n", title);
             continue;
         }
-        report(title, args, env);
+        const double m = report(title, args, env);
+        if (pages.isEmpty())
+            refusedMedian = m;
     }
+
+    if (!display || !bench::hasDisplay("bench_connect (from the window)"))
+        return 0;
+    TwoNodeWindow window;
+    if (const QString why = window.open(); !why.isEmpty()) {
+        std::printf("bench_connect (from the window) skipped: %s\n", qPrintable(why));
+        return 0;
+    }
+    std::vector<double> times = connectFromWindow(window);
+    window.quit();
+    std::sort(times.begin(), times.end());
+    std::printf("%-48s best %9.1f ms  median %9.1f ms  (%zu of %d runs reached running)\n",
+                "window: press Start -> running", times.empty() ? -1.0 : times.front(), median(times),
+                times.size(), kRuns);
+    if (!times.empty() && refusedMedian > 0)
+        std::printf("    %-44s %9.2f\n", "ratio to ardoctl connect (bootstrap refused)",
+                    median(times) / refusedMedian);
     return 0;
 }

@@ -71,9 +71,9 @@ QVariantMap Format::navMotion(double progress) {
             {QStringLiteral("barSize"), m.barSize},
             {QStringLiteral("barSlide"), m.barSlide}};
 }
-QVariantList Format::destinations(CoreStatus status) {
+QVariantList Format::destinations(bool coreRunning) {
     QVariantList out;
-    for (const ScreenId screen : display::destinations(status == CoreStatus::running))
+    for (const ScreenId screen : display::destinations(coreRunning))
         out.append(static_cast<int>(screen));
     return out;
 }

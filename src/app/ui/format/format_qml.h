@@ -50,8 +50,10 @@ public:
     Q_INVOKABLE static QVariantMap navMotion(double progress);
     // A QVariantList, not QList<int>: the QML compiler of Qt 6.4 reads a QList<int>
     // result as a single int, and the navigation then gets no destinations.
-    // Values of Ardo.ScreenId.
-    Q_INVOKABLE static QVariantList destinations(ardo::CoreStatus status);
+    // Values of Ardo.ScreenId. A flag, not the status: bound to the flag, the
+    // navigation makes its destinations again only when the core starts or stops, not
+    // at every step of a connect.
+    Q_INVOKABLE static QVariantList destinations(bool coreRunning);
     Q_INVOKABLE static QString destinationSymbol(ardo::ScreenId screen, bool selected);
 
 private:

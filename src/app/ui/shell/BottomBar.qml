@@ -11,6 +11,9 @@ Item {
     property real progress: 0
     readonly property real fullHeight: 80
     readonly property var motion: Format.navMotion(progress)
+    // Changes only when the core starts or stops: the destinations are made again then,
+    // not at each step of a connect.
+    readonly property bool coreRunning: GlobalProvider.coreStatus === Ardo.CoreStatus.running
 
     objectName: "bottomBar"
     height: fullHeight * motion.barSize
@@ -33,7 +36,7 @@ Item {
             focus: true
 
             Repeater {
-                model: Format.destinations(GlobalProvider.coreStatus)
+                model: Format.destinations(bar.coreRunning)
 
                 Destination {
                     required property int modelData

@@ -13,6 +13,9 @@ Item {
     property bool extended: false
     readonly property real fullWidth: extended ? 250 : 80
     readonly property var motion: Format.navMotion(progress)
+    // Changes only when the core starts or stops: the destinations are made again then,
+    // not at each step of a connect.
+    readonly property bool coreRunning: GlobalProvider.coreStatus === Ardo.CoreStatus.running
 
     objectName: "navRail"
     width: fullWidth * motion.railSize
@@ -46,7 +49,7 @@ Item {
                     implicitHeight: 8
                 }
                 Repeater {
-                    model: Format.destinations(GlobalProvider.coreStatus)
+                    model: Format.destinations(rail.coreRunning)
 
                     Destination {
                         required property int modelData
