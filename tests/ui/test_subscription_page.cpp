@@ -1,7 +1,8 @@
 // The shop in the real main window, pressed with real mouse clicks, over a real
 // bootstrap index and backend on loopback: the tabs of the shown language, one
 // selection shared by the tabs, what Pay does for a paid, a free and a custom plan,
-// the ways back to the Profiles page, and the store listener dropped with the window.
+// the ways back to the Profiles page, and the store listener kept while the window
+// comes and goes and dropped when the program ends.
 #include "base/constants.h"
 #include "net/http_get.h"
 #include "platform/url_opener.h"
@@ -13,6 +14,7 @@
 #include "support/service_servers.h"
 #include "support/temp_state.h"
 #include "ui/dashboard/dashboard_backend.h"
+#include "ui/shell/startup.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -371,9 +373,10 @@ private Q_SLOTS:
         QTRY_VERIFY(m_main.shown("profilesPage"));
     }
 
-    // Last: the window goes away. The purchase-update listener goes with it, so a
-    // purchase still waited for is no longer handled.
-    void closingTheWindowCancelsThePurchaseListener() {
+    // Last: the program ends. The purchase-update listener outlives the window, which
+    // is deleted whenever it hides to the tray, and goes when the program ends.
+    void theProgramsEndCancelsThePurchaseListener() {
+        endPurchasesWithProgram(*QCoreApplication::instance());
         auto fake = std::make_shared<StreamOnlyStore>();
         User user(fake);
         user.globalState = m_store.get();
@@ -388,8 +391,14 @@ private Q_SLOTS:
         delete m_main.window;
         m_main.window = nullptr;
         Q_EMIT fake->purchasesUpdated({update});
+        QTRY_COMPARE(fake->completed, QStringList(2, QStringLiteral("month.1")));
+
+        // The program's event loop ends as it does on Exit.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        Q_EMIT fake->purchasesUpdated({update});
         QCoreApplication::processEvents();
-        QCOMPARE(fake->completed, QStringList{QStringLiteral("month.1")});
+        QCOMPARE(fake->completed, QStringList(2, QStringLiteral("month.1")));
     }
 };
 

@@ -65,6 +65,10 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
     return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
 }
 
+void endPurchasesWithProgram(QCoreApplication &app) {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { cancelPayment(); });
+}
+
 void receiveLaunches(SingleInstance &instance, QObject *context) {
     // Subscription links, from this launch's arguments or a later launch's, open the
     // editor with the link's address.
@@ -91,9 +95,7 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     // From here the program's records also go to the Logs page and program.log.
     ProgramLog::install();
     startupMark("state folders checked, program log");
-    // A purchase still waited for is dropped when the program ends (the window comes
-    // and goes with the tray, so it is not the window's to end).
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { cancelPayment(); });
+    endPurchasesWithProgram(app);
 
     // The window and its engine exist only while shown (or on the task bar); hidden to
     // the tray they are deleted and made again on Show.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QApplication;
+class QCoreApplication;
 class QObject;
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -21,6 +22,10 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
 // subscription links among any launch's arguments open the editor. The connections
 // live as long as `context`.
 void receiveLaunches(SingleInstance &instance, QObject *context);
+
+// A purchase still waited for is dropped when the program ends: not with the window,
+// which comes and goes with the tray.
+void endPurchasesWithProgram(QCoreApplication &app);
 
 // Sets the style and fonts, creates the store (unless one was installed) and loads the
 // main window into `engine`, not yet shown; null when it could not be created. appMain
