@@ -34,12 +34,10 @@ namespace {
 // The first frame of the process's first window, for the start-up trace.
 void markFirstFrame(QQuickWindow *window) {
     static bool first = true;
-    if (!first)
-        return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        if (std::exchange(first, false))
-            startupMark("first frame");
-    });
+    if (std::exchange(first, false))
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [] { startupMark("first frame"); },
+            Qt::SingleShotConnection);
 }
 
 } // namespace
@@ -128,16 +126,14 @@ int appMain(QApplication &app, SingleInstance &instance, const QStringList &argu
     // window, and its registration with the panel costs the first frame time.
     Tray tray(GlobalProvider::instance());
     QObject::connect(windows, &WindowController::quitRequested, &tray, [&tray] { tray.destopQuit(); });
-    auto setUpTray = [&tray, done = std::make_shared<bool>(false)] {
-        if (std::exchange(*done, true))
-            return;
+    auto setUpTray = [&tray] {
         tray.setup();
         startupMark("tray");
     };
     if (QQuickWindow *window = windows->window(); window && window->isVisible())
         QObject::connect(window, &QQuickWindow::frameSwapped, &tray, setUpTray, Qt::SingleShotConnection);
     // Hidden, minimised, or a window that draws nothing yet: not later than this.
-    QTimer::singleShot(startHidden ? 0 : 1000, &tray, setUpTray);
+    QTimer::singleShot(startHidden ? 0 : 1000, &tray, &Tray::setup);
     const int code = QApplication::exec();
     delete engine.data();
     // The last save may still be on its way to the disk.

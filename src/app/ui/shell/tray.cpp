@@ -15,6 +15,8 @@ Tray::Tray(GlobalProvider *store, QObject *parent)
     , m_store(store) {}
 
 void Tray::setup() {
+    if (m_show)
+        return;
     m_icon.setIcon(QIcon(QStringLiteral(":/ArdoVPN/assets/tray_icon.png")));
     m_show = m_menu.addAction(QString());
     m_menu.addSeparator()->setEnabled(false);

@@ -16,6 +16,7 @@ class Tray : public QObject {
     Q_OBJECT
 public:
     explicit Tray(GlobalProvider *store, QObject *parent = nullptr);
+    // Makes the menu and shows the icon; once: later calls do nothing.
     void setup();
     // Exit: the core stops first, then the icon goes and the program ends with 0.
     QCoro::Task<> destopQuit();

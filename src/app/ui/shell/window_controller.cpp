@@ -56,10 +56,9 @@ void WindowController::attach(QQuickWindow *window) {
         if (visible)
             QTimer::singleShot(0, this, &WindowController::checkTray);
     });
-    // A window made on Show may be made within the panel's activation call (see
-    // above); the builder's owner asked when it was set.
-    if (!m_build)
-        checkTray();
+    // Not within this call either: a window made on Show is made within the panel's
+    // activation.
+    QTimer::singleShot(0, this, &WindowController::checkTray);
     connect(window, &QWindow::activeChanged, this, &WindowController::followWindowState);
     connect(window, &QWindow::windowStateChanged, this, [this] {
         followWindowState();
