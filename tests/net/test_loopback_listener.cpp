@@ -7,10 +7,13 @@
 #include "net/http_get.h"
 #include "net/loopback_client.h"
 #include "platform/listener_owner.h"
+#include "platform/listening_sockets.h"
 #include "support/local_server.h"
 #include "support/tiny_http_server.h"
 
 #include <QCoroTask>
+#include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -82,6 +85,23 @@ private:
     QByteArray m_received;
 };
 
+QList<listener::Listener> listenersInTables(quint16 port) {
+    QList<listener::Listener> found;
+    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile table(QString::fromLatin1(path));
+        if (table.open(QIODevice::ReadOnly))
+            found += listener::listenersIn(table.readAll(), port);
+    }
+    return found;
+}
+
+QList<quint64> inodesOf(const QList<listener::Listener> &listeners) {
+    QList<quint64> inodes;
+    for (const listener::Listener &l : listeners)
+        inodes << l.inode;
+    return inodes;
+}
+
 } // namespace
 
 class LoopbackListenerTest : public QObject {
@@ -115,6 +135,29 @@ private Q_SLOTS:
         QCOMPARE(int(listeners.size()), found);
         if (found == 1)
             QVERIFY(listeners.first().inode > 10 && listeners.first().uid >= 0);
+    }
+
+    // The kernel's answer names the same sockets as its tables: listeners on
+    // 127.0.0.1, on any IPv6 address and on ::1 (which a connection to 127.0.0.1
+    // never reaches), and none once they close.
+    void kernelAnswerAgreesWithTheTables() {
+        for (const QHostAddress &address :
+             {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::AnyIPv6),
+              QHostAddress(QHostAddress::LocalHostIPv6)}) {
+            QTcpServer server;
+            QVERIFY2(server.listen(address), qPrintable(server.errorString()));
+            const quint16 port = server.serverPort();
+            const QList<listener::Listener> tables = listenersInTables(port);
+            QCOMPARE(tables.size(), address == QHostAddress(QHostAddress::LocalHostIPv6) ? 0 : 1);
+            std::optional<QList<listener::Listener>> kernel = listener::kernelListenersOn(port);
+            QVERIFY(kernel);
+            QCOMPARE(inodesOf(*kernel), inodesOf(tables));
+            for (const listener::Listener &l : *kernel)
+                QCOMPARE(l.uid, qint64(getuid()));
+            server.close();
+            kernel = listener::kernelListenersOn(port);
+            QVERIFY(kernel && kernel->isEmpty());
+        }
     }
 
     // This process's own server is ours; named with another process it is not.

@@ -1,5 +1,7 @@
 #include "platform/listener_owner.h"
 
+#include "platform/listening_sockets.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -73,8 +75,11 @@ QList<Listener> listenersIn(const QByteArray &table, quint16 port) {
 }
 
 bool loopbackPortIsOurs(quint16 port, qint64 pid) {
-    const QList<Listener> listeners =
-        listenersIn(readTable("/proc/net/tcp"), port) + listenersIn(readTable("/proc/net/tcp6"), port);
+    std::optional<QList<Listener>> asked = kernelListenersOn(port);
+    // The tables where the kernel's socket diagnostics cannot be asked.
+    const QList<Listener> listeners = asked ? *std::move(asked)
+                                            : listenersIn(readTable("/proc/net/tcp"), port) +
+                                                  listenersIn(readTable("/proc/net/tcp6"), port);
     if (listeners.isEmpty())
         return false;
     const std::optional<QSet<quint64>> inodes = pid > 0 ? socketInodesOf(pid) : std::nullopt;

@@ -5,7 +5,6 @@
 #include "ui/emoji/emoji_qml.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
 
@@ -67,8 +66,23 @@ Fonts *Fonts::create(QQmlEngine *, QJSEngine *) {
     return fonts;
 }
 
+// Asked of fontconfig, which answers from its cache: a QFontInfo would open the font
+// itself, and the colour emoji font is megabytes of bitmaps read before the first frame.
 QString Fonts::resolvedFamily(const QString &name) {
-    return QFontInfo(QFont(name)).family();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8 *family = nullptr;
+    QString resolved = name;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        resolved = QString::fromUtf8(reinterpret_cast<const char *>(family));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return resolved;
 }
 
 void Fonts::follow(bool dark, const QString &language) {
