@@ -16,6 +16,9 @@ Drawer {
     modal: true
     width: parent ? parent.width : 400
     onClosed: question.dismiss()
+    // Made by the question's first asking, after its change was announced.
+    Component.onCompleted: if (question.active)
+        open()
 
     // Follows the question through open() and close(): a Drawer whose visible is bound
     // reports a binding loop while it slides. Each question starts with nothing chosen.

@@ -107,16 +107,19 @@ ApplicationWindow {
         x: trailing ? parent.width - width - 16 : (parent.width - width) / 2
     }
 
-    ConsentDialog {
+    QuestionLoader {
         question: GlobalProvider.consentQuestion
+        dialog: "ConsentDialog.qml"
     }
 
-    PaymentMethodSheet {
+    QuestionLoader {
         question: GlobalProvider.userAPI.paymentQuestion
+        dialog: "PaymentMethodSheet.qml"
     }
 
-    ConfirmOrderDialog {
+    QuestionLoader {
         question: GlobalProvider.userAPI.confirmQuestion
+        dialog: "ConfirmOrderDialog.qml"
     }
 
     // Over pages and notices, under the dialogs (which are popups on their own layer).
