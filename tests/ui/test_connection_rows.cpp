@@ -264,6 +264,30 @@ private Q_SLOTS:
         QCOMPARE(table.rows()[std::size_t(table.find("a"))].upload, std::int64_t(1));
     }
 
+    // Rows through one node and rule hold one copy of those texts; the pool that
+    // shares them starts again past its bound, and rows keep what they hold.
+    void repeatedTextsAreShared() {
+        ApiJson answer;
+        answer["connections"] = {
+            connection("a", "a.example", "", "443", 1, 2, "2026-12-16T12:00:01Z", {"node-1", "proxy"}),
+            connection("b", "b.example", "", "443", 1, 2, "2026-12-16T12:00:02Z", {"node-1", "proxy"}),
+            connection("c", "c.example", "", "443", 1, 2, "2026-12-16T12:00:03Z", {"node-2", "proxy"})};
+        const auto rows = rowsOf(answer);
+        QVERIFY(rows[0].node.isSharedWith(rows[1].node));
+        QVERIFY(rows[0].chain.isSharedWith(rows[1].chain));
+        QVERIFY(rows[0].rule.isSharedWith(rows[2].rule));
+        QVERIFY(rows[0].network.isSharedWith(rows[2].network));
+        QCOMPARE(rows[2].chain, QStringLiteral("proxy › node-2"));
+        QVERIFY(!rows[0].destination.isSharedWith(rows[1].destination));
+
+        RepeatedTexts pool;
+        const QString first = pool.text("rule-0");
+        for (int i = 1; i <= 5000; ++i)
+            QCOMPARE(pool.text(std::to_string(i)), QString::number(i));
+        QCOMPARE(first, QStringLiteral("rule-0"));
+        QVERIFY(!pool.text("rule-0").isSharedWith(first));
+    }
+
     void orderAndFilter() {
         ApiJson answer;
         answer["connections"] = {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace ardo::connections {
 
@@ -116,22 +117,25 @@ std::vector<const ConnectionRow *> arranged(const std::vector<ConnectionRow> &al
     return rows;
 }
 
-ConnectionRow rowOf(const ConnectionEntry &c, const ConnectionsAnswer &answer) {
+ConnectionRow rowOf(const ConnectionEntry &c, const ConnectionsAnswer &answer, RepeatedTexts &shared) {
     ConnectionRow row;
     row.id = QByteArray(c.id.data(), qsizetype(c.id.size()));
     row.upload = c.upload;
     row.download = c.download;
     row.destination = destinationText(text(c.host), text(c.destinationIP), text(c.destinationPort));
-    row.network = text(c.network);
-    row.rule = text(c.rule);
+    row.network = shared.text(c.network);
+    row.rule = shared.text(c.rule);
     row.startMs = parseStartMs(c.start);
     // The core lists the chain from the last hop back to the first group.
     if (c.hopCount > 0) {
-        row.node = text(answer.hops[c.firstHop]);
-        QStringList hops;
-        for (std::uint32_t h = c.hopCount; h-- > 0;)
-            hops << text(answer.hops[c.firstHop + h]);
-        row.chain = hops.join(QStringLiteral(" › "));
+        row.node = shared.text(answer.hops[c.firstHop]);
+        std::string chain;
+        for (std::uint32_t h = c.hopCount; h-- > 0;) {
+            chain += answer.hops[c.firstHop + h];
+            if (h > 0)
+                chain += " › ";
+        }
+        row.chain = shared.text(chain);
     }
     return row;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/connections_answer.h"
+#include "ui/connections/repeated_texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,9 @@ struct ConnectionRow {
 enum class Order { newestFirst, mostTraffic };
 
 // A connection's row as first read: every text made once, here, and kept for as long
-// as the connection lives (the core fixes them when it starts).
-ConnectionRow rowOf(const ConnectionEntry &entry, const ConnectionsAnswer &answer);
+// as the connection lives (the core fixes them when it starts). The node, chain, rule
+// and network come from `shared`.
+ConnectionRow rowOf(const ConnectionEntry &entry, const ConnectionsAnswer &answer, RepeatedTexts &shared);
 
 // The rows the filter text matches, newest first or most traffic first; equal rows by
 // id, so that a row does not move between reads while nothing about it changed. Points

@@ -21,7 +21,7 @@ bool ConnectionTable::take(const ConnectionsAnswer &answer) {
             row.download = c.download;
             continue;
         }
-        m_rows.push_back(rowOf(c, answer));
+        m_rows.push_back(rowOf(c, answer, m_shared));
         m_seen.push_back(m_read);
         m_index.insert(idOf(m_rows.back()), m_rows.size() - 1);
         changed = true;
@@ -73,6 +73,7 @@ void ConnectionTable::clear() {
     m_index = {};
     m_rows = {};
     m_seen = {};
+    m_shared.clear();
 }
 
 } // namespace ardo::connections

@@ -31,6 +31,7 @@ private:
     void removeAt(std::size_t index);
 
     std::vector<ConnectionRow> m_rows;
+    RepeatedTexts m_shared;
     std::vector<std::uint64_t> m_seen; // per row: the read that last listed it
     // Keys view the rows' own ids, whose text stays put while a row moves.
     QHash<QByteArrayView, std::size_t> m_index;
