@@ -14,13 +14,20 @@ Item {
     // Changes only when the core starts or stops: the destinations are made again then,
     // not at each step of a connect.
     readonly property bool coreRunning: GlobalProvider.coreStatus === Ardo.CoreStatus.running
+    // Set when the bar first shows: its destinations are made then, and kept. A wide
+    // window never shows the bar, and making them with it would only delay its first
+    // frame.
+    property bool shown: false
 
     objectName: "bottomBar"
     height: fullHeight * motion.barSize
     visible: height > 0
     clip: true
-    onVisibleChanged: if (visible)
-        row.forceActiveFocus()
+    Component.onCompleted: shown = visible
+    onVisibleChanged: if (visible) {
+        shown = true;
+        row.forceActiveFocus();
+    }
 
     Rectangle {
         width: parent.width
@@ -36,7 +43,7 @@ Item {
             focus: true
 
             Repeater {
-                model: Format.destinations(bar.coreRunning)
+                model: bar.shown ? Format.destinations(bar.coreRunning) : []
 
                 Destination {
                     required property int modelData

@@ -8,8 +8,10 @@ import ArdoVPN.App
 ApplicationWindow {
     id: root
 
-    // 0: bottom bar shown, 1: rail shown; moves over 1000 ms between layouts.
-    property real layoutProgress: 0
+    // 0: bottom bar shown, 1: rail shown; moves over 1000 ms between layouts. It starts
+    // at the first layout's value: a wide window's first frame never has the bottom bar
+    // made for it (the bar makes its destinations when it first shows).
+    property real layoutProgress: navLayout === Format.BottomBar ? 0 : 1
     property bool layoutInitialised: false
     readonly property int navLayout: Format.navLayout(width)
 
