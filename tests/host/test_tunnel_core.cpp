@@ -301,7 +301,10 @@ private Q_SLOTS:
         qint64 pid = 0;
         const bool started = leftover.startDetached(&pid);
         QVERIFY(started);
-        QTRY_VERIFY(alive(pid));
+        // Running its own program, not still this one between fork and exec: what is
+        // recorded below is read from the process.
+        const QString procExe = QStringLiteral("/proc/%1/exe").arg(pid);
+        QTRY_VERIFY(alive(pid) && QFile::symLinkTarget(procExe) != QCoreApplication::applicationFilePath());
         QFile pidFile(host::TunnelConnection::pidFilePath());
         QVERIFY(pidFile.open(QIODevice::WriteOnly));
         const qint64 startTime = host::core_launch::processStartTime(pid) + startTimeShift;
