@@ -1,8 +1,9 @@
 // Who listens on a loopback port, from the kernel's socket diagnostics or, where
-// those cannot be asked, its tables (/proc/net/tcp and /proc/net/tcp6). Our ports are fixed once and kept;
-// while our core is not running, another local user can listen on one of them and would receive what we send
-// there (the control API's secret, subscription and service addresses). Requests to our own core go only to a
-// port whose every listener belongs to this user.
+// those cannot be asked, its tables (/proc/net/tcp and /proc/net/tcp6). Our ports are
+// fixed once and kept; while our core is not running, another local user can listen on
+// one of them and would receive what we send there (the control API's secret,
+// subscription and service addresses). Requests to our own core go only to a port
+// whose every listener belongs to this user.
 #pragma once
 
 #include <QByteArray>

@@ -1,11 +1,12 @@
 #include "platform/listening_sockets.h"
 
+#include "platform/unique_fd.h"
+
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -16,22 +17,6 @@ namespace {
 
 constexpr unsigned kTcpListen = 10; // the kernel's TCP_LISTEN state
 
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool takesLoopback(const inet_diag_msg &socket) {
     const auto *words = socket.id.idiag_src; // four 32-bit words, network order
     if (socket.idiag_family == AF_INET)
@@ -41,11 +26,9 @@ bool takesLoopback(const inet_diag_msg &socket) {
     return any || (mapped && (words[3] == htonl(INADDR_LOOPBACK) || words[3] == 0));
 }
 
-// The dump of one address family; false when it could not be read to its end.
-bool dump(int family, quint16 port, QList<Listener> &found) {
-    const Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (fd.get() < 0)
-        return false;
+// The dump of one address family over the netlink socket `fd`; false when it could not
+// be read to its end.
+bool dump(int fd, int family, quint16 port, QList<Listener> &found) {
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -58,7 +41,7 @@ bool dump(int family, quint16 port, QList<Listener> &found) {
     message.request.idiag_states = 1U << kTcpListen;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel),
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel),
                  sizeof kernel) != ssize_t(sizeof message))
         return false;
     // A dump datagram is at most 32 KiB.
@@ -66,8 +49,8 @@ bool dump(int family, quint16 port, QList<Listener> &found) {
     for (;;) {
         sockaddr_nl from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t got = ::recvfrom(fd.get(), buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr *>(&from), &fromSize);
+        const ssize_t got =
+            ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
         // Only the kernel (port 0) answers for the socket tables.
         if (got <= 0 || from.nl_pid != 0)
             return false;
@@ -94,8 +77,9 @@ bool dump(int family, quint16 port, QList<Listener> &found) {
 } // namespace
 
 std::optional<QList<Listener>> kernelListenersOn(quint16 port) {
+    const UniqueFd netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     QList<Listener> found;
-    if (!dump(AF_INET, port, found) || !dump(AF_INET6, port, found))
+    if (netlink.fd < 0 || !dump(netlink.fd, AF_INET, port, found) || !dump(netlink.fd, AF_INET6, port, found))
         return std::nullopt;
     return found;
 }

@@ -9,6 +9,7 @@ target_sources(App PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/preference_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/secret_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/unique_fd.h
     ${CMAKE_CURRENT_LIST_DIR}/url_opener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/working_set.cpp
 )

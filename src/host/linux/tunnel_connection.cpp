@@ -10,6 +10,7 @@
 #include "net/loopback_client.h"
 #include "platform/app_paths.h"
 #include "platform/child_process.h"
+#include "platform/unique_fd.h"
 #include "profiles/template.h"
 #include "settings/core_path.h"
 #include "state/notice_service.h"
@@ -127,18 +128,6 @@ QString controllerOf(const ojson &config, std::string_view key) {
     const ojson *api = json::memberAt(config, {"experimental", "clash_api"});
     return api ? json::textOr(*api, key) : QString();
 }
-
-struct UniqueFd {
-    explicit UniqueFd(int descriptor)
-        : fd(descriptor) {}
-    int fd;
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    ~UniqueFd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // A pidfd turns readable when its process has ended.
 QCoro::Task<bool> pidfdExited(int pidfd, std::chrono::milliseconds limit) {
