@@ -3,8 +3,9 @@
 // it (the DAMAGE extension reports that), and the resident memory with the window
 // shown and some seconds after it was closed (the program hides it), and the time from
 // Show in the tray menu to the window mapped and drawn again. Prints the median of
-// several starts of a baseline program and of the program, and how they compare. It
-// never fails on a slow machine: a start that shows no window is reported and left out.
+// several starts of a baseline program and of the program, started in turns, and how
+// they compare. It never fails on a slow machine: a start that shows no window is
+// reported and left out.
 //
 //   window_probe [--runs N] [--memory-runs N] [--hidden-seconds S] [--tray-host SCRIPT]
 //                [--mappings] BASELINE PROGRAM
@@ -371,24 +372,36 @@ struct Figures {
         showDrawn;
 };
 
-Figures measure(Display &x, const std::string &program, int runs, int memoryRuns, double hiddenSeconds,
-                TrayHost *tray, bool showMappings) {
-    Figures f;
-    // One start first, not counted: it fills the disk caches and the program's state.
-    {
+// Starts both programs in turns, baseline then program, for each scene back end. The
+// machine's speed drifts over a run (a virtual machine's neighbours come and go), and
+// turns put each pair of starts in the same moment, so that the ratio compares the
+// programs, not two stretches of the run.
+void measureStarts(Display &x, const std::string &baseline, const std::string &program, int runs,
+                   Figures &base, Figures &prog) {
+    // One start of each first, not counted: it fills the disk caches and the program's
+    // state.
+    for (const std::string *which : {&baseline, &program}) {
         Child warmUp;
-        if (startAndWatch(x, warmUp, program, false))
+        if (startAndWatch(x, warmUp, *which, false))
             idle(x, 2);
     }
     for (const bool software : {false, true}) {
         for (int i = 0; i < runs; ++i) {
-            Child child;
-            if (const auto s = startAndWatch(x, child, program, software)) {
-                (software ? f.mappedSoftware : f.mapped).push_back(s->mappedMs);
-                (software ? f.drawnSoftware : f.drawn).push_back(s->drawnMs);
+            for (const bool isProgram : {false, true}) {
+                Figures &f = isProgram ? prog : base;
+                Child child;
+                if (const auto s = startAndWatch(x, child, isProgram ? program : baseline, software)) {
+                    (software ? f.mappedSoftware : f.mapped).push_back(s->mappedMs);
+                    (software ? f.drawnSoftware : f.drawn).push_back(s->drawnMs);
+                }
             }
         }
     }
+}
+
+// Resident memory shown and hidden, and with a tray, the time from Show to the window.
+void measureMemory(Display &x, const std::string &program, int memoryRuns, double hiddenSeconds,
+                   TrayHost *tray, bool showMappings, Figures &f) {
     for (int i = 0; i < memoryRuns; ++i) {
         Child child;
         const auto s = startAndWatch(x, child, program, true);
@@ -426,7 +439,6 @@ Figures measure(Display &x, const std::string &program, int runs, int memoryRuns
             std::fprintf(stderr, "window_probe: %s showed no window after Show\n", program.c_str());
         }
     }
-    return f;
 }
 
 void row(const char *what, const char *unit, const std::vector<double> &base, const std::vector<double> &prog,
@@ -481,12 +493,15 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     // The baseline has no tray icon; Show is the program's.
-    const Figures base = measure(x, programs[0], runs, memoryRuns, hiddenSeconds, nullptr, mappings);
-    const Figures prog =
-        measure(x, programs[1], runs, memoryRuns, hiddenSeconds, tray.running() ? &tray : nullptr, mappings);
+    Figures base, prog;
+    measureStarts(x, programs[0], programs[1], runs, base, prog);
+    measureMemory(x, programs[0], memoryRuns, hiddenSeconds, nullptr, mappings, base);
+    measureMemory(x, programs[1], memoryRuns, hiddenSeconds, tray.running() ? &tray : nullptr, mappings,
+                  prog);
 
-    std::printf("window start, median of %d starts (baseline: bare Material window; program: %s)\n", runs,
-                programs[1].c_str());
+    std::printf(
+        "window start, median of %d starts each, in turns (baseline: bare Material window; program: %s)\n",
+        runs, programs[1].c_str());
     row("start to window mapped (OpenGL scene)", "ms", base.mapped, prog.mapped, true);
     row("start to first frame drawn (OpenGL scene)", "ms", base.drawn, prog.drawn, true);
     row("start to window mapped (software scene)", "ms", base.mappedSoftware, prog.mappedSoftware, true);
