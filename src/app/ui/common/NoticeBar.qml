@@ -1,70 +1,39 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import ArdoVPN.App
 
-// The one notice area. Error notices use the error-container colours and warnings the
-// notice's default colours; both sit at the top trailing edge and stay until closed.
-// Plain notices sit top centre in the primary-container colour and close themselves
-// (the service runs the timer).
-Pane {
+// The one notice area. Errors and warnings sit at the top trailing edge and stay until
+// closed; plain notices sit top centre and close themselves (the service runs the
+// timer). Most starts show no notice, so the notice itself (a raised pane with its
+// buttons) is made when the first one shows and kept from then on.
+Item {
     id: bar
 
     readonly property bool trailing: NoticeService.kind !== NoticeService.Plain
-    readonly property color textColour: NoticeService.kind === NoticeService.Error ? Colors.onErrorContainer
-                                        : NoticeService.kind === NoticeService.Warning ? Colors.inverseOnSurface
-                                        : Colors.onPrimaryContainer
+    // The widest the notice may be: its parent's width less a margin on each side.
+    property real maximumWidth: parent ? parent.width - 24 : 0
 
     objectName: "noticeBar"
     visible: NoticeService.visible
-    width: Math.min(implicitWidth, parent ? parent.width - 24 : implicitWidth)
-    Material.elevation: 6
-    Material.background: NoticeService.kind === NoticeService.Error ? Colors.errorContainer
-                         : NoticeService.kind === NoticeService.Warning ? Colors.inverseSurface
-                         : Colors.primaryContainer
+    implicitWidth: pane.implicitWidth
+    implicitHeight: pane.implicitHeight
+    width: Math.min(implicitWidth, maximumWidth)
     Accessible.role: Accessible.AlertMessage
     Accessible.name: NoticeService.text
 
-    RowLayout {
+    Loader {
+        id: pane
         anchors.fill: parent
-        spacing: 8
+        active: false
+        source: "NoticePane.qml"
+    }
 
-        Label {
-            Layout.fillWidth: true
-            Layout.maximumWidth: 520
-            text: NoticeService.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: bar.textColour
-        }
-        // A failed core start leads to the core's log, at the failure.
-        Button {
-            objectName: "noticeShowLog"
-            visible: NoticeService.action === NoticeService.ShowCoreLog
-            flat: true
-            text: L10n.showLog
-            Material.foreground: bar.textColour
-            Accessible.name: L10n.showLog
-            Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
-            onClicked: {
-                NoticeService.dismiss();
-                LogsBackend.showCoreFailure();
-            }
-        }
-        ToolButton {
-            objectName: "noticeClose"
-            visible: NoticeService.closable
-            Accessible.name: L10n.windowClose
-            Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
-            onClicked: NoticeService.dismiss()
-            contentItem: Icon {
-                name: "close"
-                size: 18
-                color: bar.textColour
-            }
-        }
+    // Once made it stays: showing a later notice must not wait for it again.
+    onVisibleChanged: {
+        if (visible)
+            pane.active = true;
+    }
+    Component.onCompleted: {
+        if (visible)
+            pane.active = true;
     }
 }

@@ -55,13 +55,16 @@ AbstractButton {
             anchors.centerIn: parent
             spacing: 10
 
-            BusyIndicator {
-                visible: button.busy
-                running: visible
-                implicitWidth: 20
-                implicitHeight: 20
-                padding: 0
-                Accessible.ignored: true
+            // Made while busy only: most starts show the button idle.
+            Loader {
+                active: button.busy
+                visible: active
+                sourceComponent: BusyIndicator {
+                    implicitWidth: 20
+                    implicitHeight: 20
+                    padding: 0
+                    Accessible.ignored: true
+                }
             }
             Icon {
                 visible: !button.busy

@@ -67,14 +67,14 @@ Item {
                     Layout.fillHeight: true
                     implicitHeight: 24
                 }
-                ThemeSwitchBlock {
-                    visible: rail.extended
-                    Layout.fillWidth: true
-                }
-                BrightnessButton {
-                    visible: !rail.extended
+                // The extended rail's theme switch or the narrow rail's brightness
+                // button: only the one shown is made.
+                Loader {
+                    objectName: "railThemeControl"
+                    source: rail.extended ? "ThemeSwitchBlock.qml" : "BrightnessButton.qml"
+                    Layout.fillWidth: rail.extended
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.bottomMargin: 12
+                    Layout.bottomMargin: rail.extended ? 0 : 12
                 }
             }
         }
