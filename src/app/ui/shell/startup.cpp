@@ -15,6 +15,7 @@
 #include "ui/shell/qml_setup.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_controller.h"
+#include "ui/theme/font_list.h"
 #include "ui/theme/fonts.h"
 
 #include <QApplication>
@@ -43,9 +44,9 @@ void markFirstFrame(QQuickWindow *window) {
 } // namespace
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
-    setUpQml(engine);
-    startupMark("QML set up");
     // The store is created once and lives for the process; QML reaches it as a singleton.
+    // It comes before the QML set-up, which waits for the font list: the list may still
+    // be read on its worker meanwhile.
     static const bool fontsFollowStore = [] {
         GlobalProvider *store = GlobalProvider::instance();
         startupMark("store");
@@ -54,6 +55,8 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine) {
         return true;
     }();
     Q_UNUSED(fontsFollowStore);
+    setUpQml(engine);
+    startupMark("QML set up");
     engine.load(QUrl(QStringLiteral("qrc:/ArdoVPN/App/Main.qml")));
     startupMark("main window loaded");
     if (engine.rootObjects().isEmpty()) {
@@ -81,6 +84,8 @@ void receiveLaunches(SingleInstance &instance, QObject *context) {
 }
 
 int appMain(QApplication &app, SingleInstance &instance, const QStringList &arguments) {
+    // Waited for when appMain returns, before the application object goes.
+    const std::future<void> fontList = listFontsInBackground();
     // The state folders are checked before anything is read from or written to them.
     try {
         paths::checkStateFolders();
