@@ -55,7 +55,7 @@ AbstractButton {
             anchors.centerIn: parent
             spacing: 10
 
-            // Made while busy only: most starts show the button idle.
+            // Made only while busy: idle and running, the button shows a symbol instead.
             Loader {
                 active: button.busy
                 visible: active
