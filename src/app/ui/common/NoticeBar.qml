@@ -9,31 +9,25 @@ Item {
     id: bar
 
     readonly property bool trailing: NoticeService.kind !== NoticeService.Plain
-    // The widest the notice may be: its parent's width less a margin on each side.
-    property real maximumWidth: parent ? parent.width - 24 : 0
+    // Set when the first notice shows; the pane is kept from then on, so a later notice
+    // does not wait for it again.
+    property bool shown: false
 
     objectName: "noticeBar"
     visible: NoticeService.visible
     implicitWidth: pane.implicitWidth
     implicitHeight: pane.implicitHeight
-    width: Math.min(implicitWidth, maximumWidth)
+    width: Math.min(implicitWidth, parent ? parent.width - 24 : implicitWidth)
     Accessible.role: Accessible.AlertMessage
     Accessible.name: NoticeService.text
+    Component.onCompleted: shown = visible
+    onVisibleChanged: if (visible)
+        shown = true
 
     Loader {
         id: pane
         anchors.fill: parent
-        active: false
+        active: bar.shown
         source: "NoticePane.qml"
-    }
-
-    // Once made it stays: showing a later notice must not wait for it again.
-    onVisibleChanged: {
-        if (visible)
-            pane.active = true;
-    }
-    Component.onCompleted: {
-        if (visible)
-            pane.active = true;
     }
 }

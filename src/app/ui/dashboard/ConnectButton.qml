@@ -55,16 +55,13 @@ AbstractButton {
             anchors.centerIn: parent
             spacing: 10
 
-            // Made only while busy: idle and running, the button shows a symbol instead.
-            Loader {
-                active: button.busy
-                visible: active
-                sourceComponent: BusyIndicator {
-                    implicitWidth: 20
-                    implicitHeight: 20
-                    padding: 0
-                    Accessible.ignored: true
-                }
+            BusyIndicator {
+                visible: button.busy
+                running: visible
+                implicitWidth: 20
+                implicitHeight: 20
+                padding: 0
+                Accessible.ignored: true
             }
             Icon {
                 visible: !button.busy
